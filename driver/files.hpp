@@ -1,0 +1,28 @@
+// driver/files: choosing and opening the nodelist and the output.
+//
+// The nodelist is the /I file, that name with the day number of the most
+// recent Friday behind it, or NODELIST.ddd. The output is the /O file
+// (replaced, or appended to with /A), a new packet file under /E, or the
+// terminal, where the run pauses for RETURN before anything is extracted.
+#pragma once
+
+#include "platform/output.hpp"
+
+namespace karven {
+
+// The output of the run: output_file, or the console.
+extern text_output* out_file;
+extern text_output output_file;
+
+// Opens nodelist_file and out_file. Returns 0 when both are open, 1 (after
+// "KARVEN ABORTS") when the run must stop.
+[[nodiscard]] int open_files();
+
+// Day of the year (1 for 1 January) of the most recent Friday, today
+// included, by the local calendar.
+[[nodiscard]] int nodelist_day();
+
+// Holds the run at a prompt until the user ends a line.
+void pause_for_return();
+
+}  // namespace karven

@@ -1,0 +1,55 @@
+// driver/run_options: what the command line asked for, read by every part
+// of a run.
+//
+// One process-wide record, filled by the switch parser and completed by the
+// file selection; the driver sets net_number and net_mode, the all-nets
+// search rewrites sysinfo_text. Everything else only reads it.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace karven {
+
+struct run_options {
+    bool have_input = false;      // /I: in_name came from the command line
+    bool have_output = false;     // /O: out_name came from the command line
+    bool opt_append = false;      // /A: a named output file is appended to
+    bool opt_comments = false;    // /C: copy comment lines
+    bool opt_dial = false;        // /D: dialing-directory layout
+    bool opt_terse = false;       // /T: terse column layout
+    bool opt_raw = false;         // /R: nodelist lines unchanged
+    bool opt_positional = false;  // /P: columns chosen by positional_letters
+    bool opt_labels = false;      // /L: mailing labels
+    bool opt_echo = false;        // /E: the output is an echomail packet
+    bool opt_shrink = false;      // /K: a shrunk nodelist of a zone, region or net
+    bool all_regions = false;     // /K named a zone only
+    bool all_nets = false;        // /K named a zone and a region only
+    bool net_mode = false;        // list the net in net_number
+    bool sysinfo_mode = false;    // run the system information search
+
+    std::string in_name;             // nodelist file name, as typed
+    std::string out_name;            // output file name, as typed; the packet's prefix under /E
+    std::string net_number;          // net to list; "*" for all nets
+    std::string sysinfo_text;        // text searched for
+    std::string comment_kinds;       // kind letters of the comments to copy
+    std::string positional_letters;  // one letter per positional column
+    std::string shrink_zone;
+    std::string shrink_region;
+    std::string shrink_net;
+    std::string echo_area;
+    std::string host_zone;  // first /E address: the packet's origin
+    std::string host_net;
+    std::string host_node;
+    std::string your_zone;  // second /E address: destination and origin line
+    std::string your_net;
+    std::string your_node;
+    std::string packet_name;         // DDHHMMSS.PKT
+    std::time_t packet_time = 0;     // the clock reading packet_name was made from
+};
+
+extern run_options options;
+
+void reset_run_options();
+
+}  // namespace karven

@@ -1,0 +1,212 @@
+// driver/switches: one table of switch letters, one reader per switch.
+//
+// Each argument is upper-cased and split with get_field, the tokenizer that
+// splits nodelist lines: values are read from the first 140 characters,
+// starting right behind the switch letter. File names are the exception:
+// /I and /O keep the rest of the argument exactly as typed, since this
+// host's file names are case-sensitive and may hold blanks and commas.
+#include "driver/switches.hpp"
+
+#include "driver/files.hpp"
+#include "driver/run_options.hpp"
+#include "nodelist/tokenizer.hpp"
+#include "platform/clock.hpp"
+#include "platform/output.hpp"
+
+#include <cstdio>
+#include <string_view>
+
+namespace karven {
+
+namespace {
+
+constexpr std::size_t switch_text_length = 144;
+constexpr std::size_t switch_line_length = 140;
+constexpr std::size_t first_value = 2;  // behind the prefix and the letter
+
+// The upper-cased argument that get_field splits.
+std::string switch_line;
+
+// Reads the field at `start` into `value`, keeping at most `capacity`
+// characters. Returns false when there is no field there.
+bool read_value(std::string& value, std::size_t start, std::size_t capacity) {
+    char field[64];
+    bool found = get_field(field, start, capacity + 1);
+    value = field;
+    return found;
+}
+
+bool has_wildcard(std::string_view argument) { return argument.find_first_of("*?") != std::string_view::npos; }
+
+// The value of /I and /O: the argument behind the letter as typed, less the
+// blanks and commas directly behind the letter.
+std::string file_name_value(std::string_view argument) {
+    std::size_t start = argument.find_first_not_of(" ,", first_value);
+    return start == std::string_view::npos ? std::string() : std::string(argument.substr(start));
+}
+
+void read_append(std::string_view) { options.opt_append = true; }
+
+void read_comments(std::string_view) {
+    options.opt_comments = true;
+    if (!read_value(options.comment_kinds, first_value, 5)) options.comment_kinds = "SUFAE";
+}
+
+void read_dial(std::string_view) {
+    options.opt_positional = options.opt_raw = options.opt_terse = false;
+    options.opt_dial = true;
+}
+
+void read_raw(std::string_view) {
+    options.opt_dial = options.opt_positional = options.opt_terse = false;
+    options.opt_raw = true;
+}
+
+void read_terse(std::string_view) {
+    options.opt_dial = options.opt_positional = options.opt_raw = false;
+    options.opt_terse = true;
+}
+
+void read_positional(std::string_view) {
+    read_value(options.positional_letters, first_value, 7);
+    options.opt_dial = options.opt_raw = options.opt_terse = false;
+    options.opt_positional = true;
+}
+
+void read_labels(std::string_view) { options.opt_labels = true; }
+
+void read_search(std::string_view) {
+    read_value(options.sysinfo_text, first_value, 36);
+    options.sysinfo_mode = true;
+}
+
+void read_input_name(std::string_view argument) {
+    if (has_wildcard(argument)) {
+        say("Wildcards are not allowed\n");
+        options.have_input = false;
+        return;
+    }
+    options.in_name = file_name_value(argument);
+    options.have_input = true;
+}
+
+void read_output_name(std::string_view argument) {
+    if (has_wildcard(argument)) {
+        say("Wildcards are not allowed\n");
+        options.have_output = false;
+        return;
+    }
+    options.out_name = file_name_value(argument);
+    options.have_output = true;
+}
+
+void read_net(std::string_view) {
+    read_value(options.net_number, first_value, 5);
+    if (options.net_number.empty()) say("WARNING NULL Net Number Specified\n\n");
+    else if (options.net_number == "*") options.sysinfo_mode = true;
+    else options.net_mode = true;
+}
+
+void read_shrink(std::string_view) {
+    options.opt_shrink = true;
+    if (!read_value(options.shrink_zone, first_value, 5)) {
+        options.opt_shrink = false;
+        say("WARNING No Zone, Region or Net Information Specified\n\n");
+        return;
+    }
+    if (!read_value(options.shrink_region, line.field_pos, 4)) {
+        say("WARNING Region Number NOT Specified\n");
+        say("KARVEN will include all NETS and REGIONS for the ZONE specified\n\n");
+        options.all_regions = true;
+        return;
+    }
+    if (!read_value(options.shrink_net, line.field_pos, 5)) {
+        say("WARNING Net Number NOT Specified\n");
+        say("KARVEN will include all NETS for the REGION specified\n\n");
+        options.all_nets = true;
+    }
+}
+
+void read_echo(std::string_view) {
+    struct echo_field {
+        std::string* value;
+        std::size_t capacity;
+    };
+    const echo_field fields[] = {
+        {&options.echo_area, 19}, {&options.host_zone, 5}, {&options.host_net, 5}, {&options.host_node, 5},
+        {&options.your_zone, 5},  {&options.your_net, 5},  {&options.your_node, 5},
+    };
+    std::size_t pos = first_value;
+    bool complete = true;
+    for (const echo_field& f : fields) {
+        if (!read_value(*f.value, pos, f.capacity)) {
+            complete = false;
+            break;
+        }
+        pos = line.field_pos;
+    }
+    if (complete) options.opt_echo = true;
+    if (options.opt_echo) {
+        options.packet_time = read_clock();
+        options.packet_name = make_packet_name(options.packet_time);
+    } else {
+        say("WARNING Incomplete ECHO information. \n\n");
+    }
+}
+
+using switch_reader = void (*)(std::string_view argument);
+
+struct switch_entry {
+    char letter;
+    switch_reader read;
+};
+
+// Letters of the alphabet from A to T that are not here are invalid.
+constexpr switch_entry switch_table[] = {
+    {'A', read_append},      {'C', read_comments}, {'D', read_dial},    {'E', read_echo},
+    {'I', read_input_name},  {'K', read_shrink},   {'L', read_labels},  {'N', read_net},
+    {'O', read_output_name}, {'P', read_positional}, {'R', read_raw},   {'S', read_search},
+    {'T', read_terse},
+};
+
+switch_reader find_switch(char letter) {
+    for (const switch_entry& entry : switch_table)
+        if (entry.letter == letter) return entry.read;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string make_packet_name(std::time_t when) {
+    local_time t = to_local_time(when);
+    char name[32];
+    std::snprintf(name, sizeof name, "%2.2i%2.2i%2.2i%2.2i.PKT", t.day, t.hour, t.minute, t.second);
+    return name;
+}
+
+void read_switch(const std::string& argument) {
+    std::string upper = argument;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper.empty() || (upper[0] != '/' && upper[0] != '-')) return;
+
+    switch_line.assign(upper, 0, switch_line_length);
+    line.node_line = switch_line;
+    line.field_pos = 0;
+
+    switch_reader read = upper.size() > 1 ? find_switch(upper[1]) : nullptr;
+    if (!read) {
+        say("WARNING Invalid Switch Specified >%s<\n\n", std::string_view(upper).substr(0, switch_text_length));
+        return;
+    }
+    // File names are read from the argument as typed; the rest from the
+    // upper-cased copy in the line.
+    read(argument);
+}
+
+int parse_command_line(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) read_switch(argv[i]);
+    return open_files();
+}
+
+}  // namespace karven

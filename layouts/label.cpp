@@ -1,0 +1,60 @@
+// layouts/label: three-line mailing labels for ESC/P printers.
+//
+// Each text line starts with SO (0x0E), which selects double-width print up
+// to the end of the line, is centred on a 17-column line and is followed by
+// an empty line.
+#include "layouts/layouts.hpp"
+
+#include "driver/files.hpp"
+#include "nodelist/tokenizer.hpp"
+#include "platform/output.hpp"
+
+#include <cstring>
+
+namespace karven {
+
+namespace {
+
+constexpr std::size_t label_width = 17;
+constexpr char shift_out = 0x0E;
+
+std::size_t centring_indent(std::size_t length) { return length < label_width ? (label_width - length) / 2 : 0; }
+
+void start_label_line(std::size_t indent) {
+    put_char(*out_file, shift_out);
+    put_blanks(*out_file, indent);
+}
+
+void end_label_line() { put_text(*out_file, "\n\n"); }
+
+void write_centred_line(std::string_view text) {
+    start_label_line(centring_indent(text.size()));
+    put_text(*out_file, text);
+    end_label_line();
+}
+
+}  // namespace
+
+void write_label_entry(std::string_view net_text) {
+    char keyword[7], number[5], system[25], location[21], sysop[21];
+    line.field_pos = 0;
+    line.keep_underscores = false;
+    get_field(keyword, 0, sizeof keyword);
+    get_field(number, line.field_pos, sizeof number);
+    get_field(system, line.field_pos, sizeof system);
+    get_field(location, line.field_pos, sizeof location);
+    get_field(sysop, line.field_pos, sizeof sysop);
+
+    write_centred_line(sysop);
+    write_centred_line(system);
+    // The address line centres the number alone: the net text and the "/"
+    // stand in the two columns taken off.
+    start_label_line((label_width - std::strlen(number)) / 2 - 2);
+    put_text(*out_file, net_text);
+    put_char(*out_file, '/');
+    put_text(*out_file, number);
+    end_label_line();
+    line.keep_underscores = true;
+}
+
+}  // namespace karven

@@ -1,0 +1,28 @@
+// layouts: how one nodelist entry is written.
+//
+// Each function writes the entry that stands in line.node_line to the run's
+// output, in the layout the switches chose: the raw line, a dialing-
+// directory record, the column layout and its terse variant, the positional
+// columns, or a mailing label. They read run_options and split the line with
+// get_field; they change nothing but the tokenizer's cursor and
+// keep_underscores, and write nothing to the console but the positional
+// warning.
+#pragma once
+
+#include <string_view>
+
+namespace karven {
+
+// Writes the current line in the layout that /D, /P, /R, /T and /K chose.
+// Comment lines are never written.
+void write_entry();
+
+void write_dial_entry();
+void write_column_entry();
+void write_positional_entry();
+
+// Writes the current line as a three-line mailing label whose address line
+// shows `net_text`, a slash and the entry's number.
+void write_label_entry(std::string_view net_text);
+
+}  // namespace karven

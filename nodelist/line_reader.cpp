@@ -1,0 +1,114 @@
+// nodelist/line_reader: block reads, line splitting with memchr.
+#include "nodelist/line_reader.hpp"
+
+#include "nodelist/tokenizer.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace karven {
+
+text_input nodelist_file;
+
+namespace {
+
+constexpr std::size_t block_size = 1 << 20;
+constexpr char ctrl_z = 0x1A;
+
+// Reads the next block behind the unread bytes. Leaves `at_end` set when
+// nothing more will come.
+void fill(text_input& in) {
+    if (in.begin > 0) {
+        std::memmove(in.buffer.data(), in.buffer.data() + in.begin, in.end - in.begin);
+        in.end -= in.begin;
+        in.begin = 0;
+    }
+    if (in.end == in.buffer.size()) in.buffer.resize(in.buffer.size() * 2);
+    for (;;) {
+        ssize_t n = ::read(in.fd, in.buffer.data() + in.end, in.buffer.size() - in.end);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            in.failed = true;
+            in.at_end = true;
+        } else if (n == 0) {
+            in.at_end = true;
+        } else {
+            char* fresh = in.buffer.data() + in.end;
+            if (auto* z = static_cast<char*>(std::memchr(fresh, ctrl_z, static_cast<std::size_t>(n)))) {
+                n = z - fresh;
+                in.at_end = true;
+            }
+            in.end += static_cast<std::size_t>(n);
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+int open_input(text_input& in, const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
+    in = text_input{};
+    in.fd = fd;
+    in.buffer.resize(block_size);
+    return 0;
+}
+
+bool read_line(text_input& in) {
+    if (in.fd < 0) return false;
+    in.consumed = true;
+    for (;;) {
+        char* base = in.buffer.data();
+        const std::size_t from = in.begin + in.scanned;
+        if (from < in.end) {
+            if (auto* nl = static_cast<char*>(std::memchr(base + from, '\n', in.end - from))) {
+                std::size_t stop = static_cast<std::size_t>(nl - base);
+                std::size_t length = stop + 1 - in.begin;
+                if (stop > in.begin && base[stop - 1] == '\r') {
+                    base[stop - 1] = '\n';  // CR LF arrives as one newline
+                    --length;
+                }
+                line.node_line = std::string_view(base + in.begin, length);
+                in.begin = stop + 1;
+                in.scanned = 0;
+                return true;
+            }
+            in.scanned = in.end - in.begin;
+        }
+        if (in.at_end) {
+            if (in.begin == in.end) return false;
+            line.node_line = std::string_view(base + in.begin, in.end - in.begin);
+            in.begin = in.end;
+            in.scanned = 0;
+            return true;
+        }
+        fill(in);
+    }
+}
+
+void rewind_input(text_input& in) {
+    if (in.fd < 0) return;
+    if (::lseek(in.fd, 0, SEEK_SET) < 0) {
+        if (in.consumed) in.failed = true;
+        return;
+    }
+    in.begin = in.end = in.scanned = 0;
+    in.at_end = false;
+    in.consumed = false;
+}
+
+void close_input(text_input& in) {
+    if (in.fd >= 0) ::close(in.fd);
+    in.fd = -1;
+}
+
+}  // namespace karven

@@ -1,0 +1,45 @@
+// nodelist/line_reader: the nodelist stream, read one whole line at a time.
+//
+// The nodelist is MS-DOS text: a CR before a LF is dropped, and a Ctrl-Z
+// byte ends the file. Lines of any length arrive whole, with their newline
+// when they had one. The file is read in large blocks into one buffer that
+// grows only for a line longer than itself; read_line points line.node_line
+// into that buffer, so reading allocates nothing per line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace karven {
+
+struct text_input {
+    int fd = -1;
+    std::vector<char> buffer;
+    std::size_t begin = 0;    // first unread byte
+    std::size_t end = 0;      // end of the bytes read into the buffer
+    std::size_t scanned = 0;  // bytes from `begin` known to hold no newline
+    bool at_end = false;      // end of file or Ctrl-Z seen: nothing more to read
+    bool consumed = false;    // something has been read since the last rewind
+    bool failed = false;      // a read or a rewind failed
+};
+
+extern text_input nodelist_file;
+
+// Opens a file for reading. Returns 0 or the errno value; a directory is
+// refused with EISDIR.
+[[nodiscard]] int open_input(text_input& in, const std::string& path);
+
+[[nodiscard]] inline bool is_open(const text_input& in) { return in.fd >= 0; }
+
+// Reads the next line into line.node_line. Returns false at the end of the
+// file, or when a read failed (then in.failed is set).
+bool read_line(text_input& in);
+
+// Goes back to the first byte. Sets in.failed when the stream cannot seek
+// and has already been read from.
+void rewind_input(text_input& in);
+
+void close_input(text_input& in);
+
+}  // namespace karven

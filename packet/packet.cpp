@@ -1,0 +1,93 @@
+// packet: packet and message headers, byte for byte, and the trailer.
+//
+// Numbers are 16-bit words, low byte first. The headers are written as
+// bytes, never as text, so a 10 in a field stays one byte 0x0A; the message
+// text and its trailer are text with CR LF line ends.
+#include "packet/packet.hpp"
+
+#include "driver/files.hpp"
+#include "driver/run_options.hpp"
+#include "platform/clock.hpp"
+#include "platform/output.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace karven {
+
+namespace {
+
+constexpr const char* month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void put_word(std::string& record, long value) {
+    auto word = static_cast<std::uint16_t>(value);
+    record.push_back(static_cast<char>(word & 0xFF));
+    record.push_back(static_cast<char>(word >> 8));
+}
+
+void put_zeros(std::string& record, std::size_t count) { record.append(count, '\0'); }
+
+// An address value as a decimal number: an optional sign and the digits up
+// to the first other character; no digits give 0.
+long address_number(const std::string& value) { return std::strtol(value.c_str(), nullptr, 10); }
+
+}  // namespace
+
+std::string make_packet_headers(std::time_t when) {
+    const local_time t = to_local_time(when);
+    const long host_node = address_number(options.host_node);
+    const long host_net = address_number(options.host_net);
+    const long your_node = address_number(options.your_node);
+    const long your_net = address_number(options.your_net);
+
+    std::string record;
+    put_word(record, host_node);
+    put_word(record, your_node);
+    put_word(record, t.year);
+    put_word(record, t.month);
+    put_word(record, t.day);
+    put_word(record, t.hour);
+    put_word(record, t.minute);
+    put_word(record, t.second);
+    put_word(record, 2400);  // baud
+    put_word(record, 2);     // packet type
+    put_word(record, host_net);
+    put_word(record, your_net);
+    put_zeros(record, 1 + 1 + 8);  // product code, serial number, password
+    put_word(record, 0);           // originating zone
+    put_word(record, 0);           // destination zone
+    put_zeros(record, 20);         // fill
+
+    put_word(record, 2);  // message type
+    put_word(record, host_node);
+    put_word(record, your_node);
+    put_word(record, host_net);
+    put_word(record, your_net);
+    put_word(record, 0);  // attributes
+    put_word(record, 0);  // cost
+    char date[32];
+    std::snprintf(date, sizeof date, "%02d %s %02d  %02d:%02d:%02d", t.day, month_names[t.month], t.year % 100,
+                  t.hour, t.minute, t.second);
+    record.append(date, 19);
+    record.push_back('\0');
+    return record;
+}
+
+void write_packet_header() {
+    text_output& out = *out_file;
+    put_bytes(out, make_packet_headers(read_clock()));
+    put_bytes(out, std::string_view("All\0KARVEN\0Nodelist Update\0", 27));
+    print(out, "AREA: %s\n", options.echo_area);
+}
+
+void write_message_trailer() {
+    text_output& out = *out_file;
+    put_text(out, "\n--- <KARVEN v2.00> ---\n\n");
+    print(out, " * Origin: via -<KARVEN v2.00>- (%s:%s/%s)\n", options.your_zone, options.your_net,
+          options.your_node);
+    put_bytes(out, std::string_view("\0\0\0", 3));  // end of text, end of packet
+}
+
+}  // namespace karven
