@@ -1,0 +1,95 @@
+// Test support: output capture through scratch files, a pinned clock.
+#include "support/capture.hpp"
+
+#include "driver/files.hpp"
+#include "nodelist/tokenizer.hpp"
+#include "platform/clock.hpp"
+#include "platform/output.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace karven::test {
+
+namespace {
+
+std::string read_back(int fd) {
+    std::string bytes;
+    ::lseek(fd, 0, SEEK_SET);
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(n));
+    return bytes;
+}
+
+int scratch_file(std::string& path) {
+    char name[] = "/tmp/karven-capture-XXXXXX";
+    int fd = ::mkstemp(name);
+    path = name;
+    return fd;
+}
+
+std::time_t pinned_time = 0;
+std::time_t read_pinned() { return pinned_time; }
+
+std::string line_storage;
+
+}  // namespace
+
+std::string capture_output(const std::function<void()>& body) {
+    std::string path;
+    int fd = scratch_file(path);
+    text_output out;
+    (void)open_output_file(out, path, open_mode::replace);
+    text_output* saved = out_file;
+    out_file = &out;
+    body();
+    close_output(out);
+    out_file = saved;
+    std::string bytes = read_back(fd);
+    ::close(fd);
+    ::unlink(path.c_str());
+    return bytes;
+}
+
+std::string capture_console(const std::function<void()>& body) {
+    std::string path;
+    int fd = scratch_file(path);
+    text_output saved = console;
+    console = text_output{};
+    console.fd = fd;
+    console.buffer.resize(4096);
+    body();
+    flush_output(console);
+    console = saved;
+    std::string bytes = read_back(fd);
+    ::close(fd);
+    ::unlink(path.c_str());
+    return bytes;
+}
+
+pinned_clock::pinned_clock(int year, int month, int day, int hour, int minute, int second) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    pinned_time = ::timegm(&parts);
+    set_clock_source(read_pinned);
+}
+
+pinned_clock::~pinned_clock() { set_clock_source(nullptr); }
+
+void set_line(const std::string& text) {
+    line_storage = text;
+    line.node_line = line_storage;
+    line.field_pos = 0;
+}
+
+}  // namespace karven::test

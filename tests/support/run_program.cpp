@@ -1,0 +1,202 @@
+// Test support: fork, exec under faketime, feed standard input, collect
+// standard output.
+#include "support/run_program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace karven::test {
+
+namespace {
+
+void remove_tree(const std::string& path) {
+    if (DIR* d = ::opendir(path.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            std::string child = path + "/" + name;
+            struct stat st {};
+            if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                ::chmod(child.c_str(), 0700);
+                remove_tree(child);
+            } else {
+                ::unlink(child.c_str());
+            }
+        }
+        ::closedir(d);
+    }
+    ::rmdir(path.c_str());
+}
+
+}  // namespace
+
+scratch_dir::scratch_dir() {
+    char name[] = "/tmp/karven-test-XXXXXX";
+    path = ::mkdtemp(name) ? name : "";
+}
+
+scratch_dir::~scratch_dir() {
+    if (!path.empty()) remove_tree(path);
+}
+
+void scratch_dir::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+}
+
+std::string scratch_dir::read(const std::string& name) const {
+    std::ifstream in(path + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool scratch_dir::exists(const std::string& name) const {
+    struct stat st {};
+    return ::lstat((path + "/" + name).c_str(), &st) == 0;
+}
+
+std::vector<std::string> scratch_dir::names() const {
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(path.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") found.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool have_faketime() {
+    static const bool found = ::system("command -v faketime >/dev/null 2>&1") == 0;
+    return found;
+}
+
+program_result run_karven(const scratch_dir& dir, const run_request& request) {
+    program_result result;
+    int to_child[2], from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return result;
+    }
+    std::vector<std::string> words = {"faketime", "-f", request.clock, KARVEN_BINARY};
+    words.insert(words.end(), request.args.begin(), request.args.end());
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(to_child[0], STDIN_FILENO);
+        ::dup2(from_child[1], STDOUT_FILENO);
+        if (request.close_stdout) ::close(STDOUT_FILENO);
+        for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+        ::setenv("TZ", "UTC", 1);
+        ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    // Feed standard input and drain standard output together, so that
+    // neither side blocks on a full pipe.
+    std::size_t fed = 0;
+    int in_fd = to_child[1];
+    if (request.input.empty()) {
+        ::close(in_fd);
+        in_fd = -1;
+    }
+    char chunk[65536];
+    for (;;) {
+        pollfd fds[2] = {{from_child[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+        if (::poll(fds, in_fd >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (in_fd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t n = ::write(in_fd, request.input.data() + fed, std::min<std::size_t>(request.input.size() - fed, 65536));
+            if (n > 0) fed += static_cast<std::size_t>(n);
+            if (n < 0 || fed == request.input.size()) {
+                ::close(in_fd);
+                in_fd = -1;
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t n = ::read(from_child[0], chunk, sizeof chunk);
+            if (n <= 0) break;
+            result.console.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    if (in_fd >= 0) ::close(in_fd);
+    ::close(from_child[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (result.status == 127) ADD_FAILURE() << "could not start faketime or " << KARVEN_BINARY;
+    return result;
+}
+
+std::string dos_text(const std::vector<std::string>& lines, bool ctrl_z) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    if (ctrl_z) text += '\x1a';
+    return text;
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string banner(const std::string& greeting_time) {
+    return "\n\n\t\t Karven v2.00 NodeList Output Formatter\n\n\n\t\tWelcome to KARVEN on " + greeting_time + "\n\n";
+}
+
+std::string describe_difference(const std::string& expected, const std::string& actual) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    if (at == expected.size() && at == actual.size()) return "identical";
+    auto show = [at](const std::string& s) {
+        std::string out;
+        std::size_t from = at > 24 ? at - 24 : 0;
+        for (std::size_t i = from; i < s.size() && i < at + 40; ++i) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            char hex[8];
+            if (c >= 0x20 && c < 0x7f && c != '\\') out += static_cast<char>(c);
+            else {
+                std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                out += hex;
+            }
+            if (i + 1 == at) out += "|>";
+        }
+        return out;
+    };
+    std::ostringstream msg;
+    msg << "first difference at byte " << at << " (expected " << expected.size() << " bytes, got " << actual.size()
+        << ")\n  expected: ..." << show(expected) << "\n  actual:   ..." << show(actual);
+    return msg.str();
+}
+
+}  // namespace karven::test

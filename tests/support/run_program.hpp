@@ -1,0 +1,56 @@
+// Test support: runs the built karven program in a scratch directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace karven::test {
+
+// A directory of its own for one test, removed with everything in it.
+struct scratch_dir {
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+
+    std::string path;
+
+    void write(const std::string& name, const std::string& bytes) const;
+    [[nodiscard]] std::string read(const std::string& name) const;
+    [[nodiscard]] bool exists(const std::string& name) const;
+    // The names of the directory's entries, sorted.
+    [[nodiscard]] std::vector<std::string> names() const;
+};
+
+struct program_result {
+    std::string console;  // everything on standard output
+    int status = -1;      // exit status, or 128 + signal
+};
+
+struct run_request {
+    std::vector<std::string> args;
+    std::string clock = "1991-03-04 12:00:00";  // local time of the run, in UTC
+    std::string input;                           // standard input
+    bool close_stdout = false;                   // start with standard output closed
+};
+
+// Runs the program under faketime in `dir`. Fails the calling test (and
+// returns status -1) when the program cannot be started.
+program_result run_karven(const scratch_dir& dir, const run_request& request);
+
+// True when faketime can pin the clock; tests skip with a message otherwise.
+bool have_faketime();
+
+// Lines joined with CR LF, as a nodelist file stores them, and a Ctrl-Z.
+std::string dos_text(const std::vector<std::string>& lines, bool ctrl_z = true);
+
+// "\n" replaced by "\r\n".
+std::string crlf(const std::string& text);
+
+// Console text up to and including the greeting at `clock` for a run.
+std::string banner(const std::string& greeting_time);
+
+// A readable account of where two byte strings differ.
+std::string describe_difference(const std::string& expected, const std::string& actual);
+
+}  // namespace karven::test
