@@ -1,7 +1,7 @@
 // extract/search: the system information search and the all-nets listing.
 //
-// Each line is compared in an upper-case copy, so the text (upper-cased
-// with the switch) is found in any letter case. Entries are written section
+// Each line is compared as if in upper case, so the text (upper-cased with
+// the switch) is found in any letter case. Entries are written section
 // by section, each section under its own header line.
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
@@ -12,9 +12,15 @@
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
+#include <span>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace karven {
 
@@ -28,18 +34,120 @@ void print_opening_messages(bool all_nets) {
     if (options.opt_terse) say("Formatting output for 80 characters per line\n");
 }
 
-// The line in upper case, in one buffer kept for the whole search.
-std::string search_line;
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
-bool line_contains(std::string_view upper_text) {
-    if (upper_text.empty()) return false;
-    const std::string_view text = line.node_line;
-    search_line.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        search_line[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+// True when the needle (upper case) stands at `at`, letter case ignored.
+bool matches_at(const char* at, std::string_view needle) {
+    for (std::size_t i = 0; i < needle.size(); ++i)
+        if (upper(at[i]) != needle[i]) return false;
+    return true;
+}
+
+// Where the needle (upper case) first stands in the haystack, in any letter
+// case, as if the haystack were compared in an upper-case copy (only a to z
+// change case); npos when nowhere. No copy is made: candidates are found
+// sixteen positions at a time by the needle's first and last byte, each
+// compared in both letter cases.
+std::size_t find_ignoring_case(std::string_view haystack, std::string_view needle) {
+    const std::size_t m = needle.size();
+    if (m == 0 || m > haystack.size()) return std::string_view::npos;
+    const char* h = haystack.data();
+    const std::size_t last_start = haystack.size() - m;  // the last position a match can start at
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    auto fold_mask = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? 0x20 : 0); };
+    const __m128i first_mask = _mm_set1_epi8(fold_mask(needle[0]));
+    const __m128i first = _mm_set1_epi8(static_cast<char>(needle[0] | fold_mask(needle[0])));
+    const __m128i last_mask = _mm_set1_epi8(fold_mask(needle[m - 1]));
+    const __m128i last = _mm_set1_epi8(static_cast<char>(needle[m - 1] | fold_mask(needle[m - 1])));
+    for (; i + 16 <= last_start + 1; i += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, first_mask), first),
+                                     _mm_cmpeq_epi8(_mm_or_si128(b, last_mask), last));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        while (bits != 0) {
+            std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (matches_at(h + at, needle)) return at;
+            bits &= bits - 1;
+        }
     }
-    return ::memmem(search_line.data(), search_line.size(), upper_text.data(), upper_text.size()) != nullptr;
+#endif
+    for (; i <= last_start; ++i)
+        if (matches_at(h + i, needle)) return i;
+    return std::string_view::npos;
+}
+
+// The section the scan stands in, and what has been written.
+struct search_state {
+    std::string current_net;
+    bool header_written = false;
+    std::uint64_t match_count = 0;
+};
+
+// The line that ends at `end`, without its line end: enough to read its
+// keyword and number before the line is taken.
+std::string_view peek_line(std::span<const char> block, std::size_t begin, std::size_t end) {
+    if (end > begin && block[end - 1] == '\n') --end;
+    if (end > begin && block[end - 1] == '\r') --end;
+    return std::string_view(block.data() + begin, end - begin);
+}
+
+// Brings the section state up to date over the lines of [from, to), none of
+// which holds the text except perhaps the last: it walks back to the latest
+// head entry whose number can be read. Returns false when a head entry
+// there ends the search in one net.
+bool pass_lines(std::span<const char> block, std::size_t from, std::size_t to, search_state& state) {
+    char field[scan_field_size];
+    for (std::size_t end = to; end > from;) {
+        const std::size_t begin = line_begin(block, end - 1, from);
+        line.node_line = peek_line(block, begin, end);
+        if (get_field(field, 0, sizeof field) && is_head_keyword(field)) {
+            if (options.net_mode && state.match_count > 0) return false;  // the net's section is over
+            if (get_field(field, line.field_pos, sizeof field)) {
+                state.header_written = false;
+                state.current_net = field;
+                return true;
+            }
+        }
+        end = begin;
+    }
+    return true;
+}
+
+// Writes the current line if it is an entry that holds the text in the
+// wanted section.
+void consider_line(std::string_view text, search_state& state) {
+    char field[scan_field_size];
+    if (!get_field(field, 0, sizeof field)) return;
+    if (find_ignoring_case(line.node_line, text) == std::string_view::npos) return;
+    if (options.net_mode && state.current_net != options.net_number) return;
+    if (!state.header_written) {
+        if (!options.opt_dial)
+            write_listing_header("\n                LISTING FOR NET%s via Nodelist: %s%s\n\n", state.current_net);
+        state.header_written = true;
+    }
+    write_selected_entry();
+    ++state.match_count;
+}
+
+// Searches one block of whole lines. Most lines hold no match, so the block
+// is searched as a whole and only the lines around a match are split.
+// Returns false when the search is over.
+bool search_block(std::span<char> block, std::string_view text, search_state& state) {
+    const std::string_view bytes(block.data(), block.size());
+    std::size_t passed = 0;  // lines before this are accounted for
+    while (passed < block.size()) {
+        const std::size_t hit = find_ignoring_case(bytes.substr(passed), text);
+        if (hit == std::string_view::npos) break;
+        const std::size_t begin = line_begin(block, passed + hit, passed);
+        const std::size_t end = line_end(block, passed + hit);
+        if (!pass_lines(block, passed, end, state)) return false;
+        take_line(block, begin);
+        consider_line(text, state);
+        passed = end;
+    }
+    return pass_lines(block, passed, block.size(), state);
 }
 
 }  // namespace
@@ -50,31 +158,10 @@ void search_system_info() {
     if (all_nets) options.sysinfo_text = "_";
     const std::string_view text = options.sysinfo_text;
 
-    char field[scan_field_size];
-    std::string current_net;
-    bool header_written = false;
-    std::uint64_t match_count = 0;
-
-    while (read_line(nodelist_file)) {
-        if (!get_field(field, 0, sizeof field)) continue;
-        if (is_head_keyword(field)) {
-            if (options.net_mode && match_count > 0) return;  // the net's section is over
-            if (get_field(field, line.field_pos, sizeof field)) {
-                header_written = false;
-                current_net = field;
-            }
-        }
-        if (!line_contains(text)) continue;
-        if (options.net_mode && current_net != options.net_number) continue;
-        if (!header_written) {
-            if (!options.opt_dial)
-                write_listing_header("\n                LISTING FOR NET%s via Nodelist: %s%s\n\n", current_net);
-            header_written = true;
-        }
-        write_selected_entry();
-        ++match_count;
-    }
-    if (match_count == 0) {
+    search_state state;
+    for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
+        if (!search_block(block, text, state)) return;
+    if (state.match_count == 0) {
         say("\nUnable to find listing for >%s<\n", options.sysinfo_text);
         print(*out_file, "\nUnable to find listing for >%s<\n", options.sysinfo_text);
     }

@@ -10,6 +10,8 @@
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
+#include <cstring>
+
 namespace karven {
 
 void write_entry() {
@@ -45,44 +47,52 @@ void write_dial_entry() {
 
 namespace {
 
-// Reads the next field with the column layout's buffer size. Returns false
-// when there is none.
-bool read_column_field(char (&field)[82], std::string_view& text) {
-    bool found = get_field(field, line.field_pos, 81);
-    text = field;
-    return found;
+constexpr std::size_t column_field_size = 81;  // the buffer every field is read into
+
+// Writes a field "%W.Ps", or " %s" when `whole`, as it would stand in a
+// buffer of the column layout's size: straight from the line into the
+// output.
+void put_column(text_output& out, field_span field, std::size_t width, std::size_t precision, bool whole = false) {
+    std::size_t n = field.length < column_field_size - 1 ? field.length : column_field_size - 1;
+    if (whole) width = n + 1;
+    else if (n > precision) n = precision;
+    const std::size_t pad = n < width ? width - n : 0;
+    char* p = reserve_output(out, pad + n);
+    std::memset(p, ' ', pad);
+    const char* from = line.node_line.data() + field.begin;
+    const char blank_for_underscore = line.keep_underscores ? '_' : ' ';
+    for (std::size_t i = 0; i < n; ++i) p[pad + i] = from[i] == '_' ? blank_for_underscore : from[i];
+    commit_output(out, pad + n);
+}
+
+// Reads the next field and writes it "%W.Ps".
+void write_next_column(text_output& out, std::size_t width, std::size_t precision) {
+    field_span field;
+    find_field(line.field_pos, field);
+    put_column(out, field, width, precision);
 }
 
 }  // namespace
 
 void write_column_entry() {
     text_output& out = *out_file;
-    char field[82];
-    std::string_view text;
+    field_span field;
     line.field_pos = 0;
     line.keep_underscores = false;
 
-    if (get_field(field, 0, 81)) {
-        put_right(out, field, 4, 4);  // keyword "%4.4s"
-        read_column_field(field, text);
-        put_right(out, text, 5, 4);  // number "%5.4s"
-        read_column_field(field, text);
-        put_right(out, text, 25, 24);  // system name "%25.24s"
-        read_column_field(field, text);
-        if (!options.opt_terse) put_right(out, text, 21, 20);  // location "%21.20s"
-        read_column_field(field, text);
-        put_right(out, text, 21, 20);  // sysop name "%21.20s"
-        read_column_field(field, text);
-        put_right(out, text, 16, 15);  // phone "%16.15s"
-        read_column_field(field, text);
-        put_right(out, text, 5, 4);  // baud rate "%5.4s"
+    if (find_field(0, field)) {
+        put_column(out, field, 4, 4);        // keyword "%4.4s"
+        write_next_column(out, 5, 4);        // number "%5.4s"
+        write_next_column(out, 25, 24);      // system name "%25.24s"
+        if (options.opt_terse) find_field(line.field_pos, field);  // the location is not shown
+        else write_next_column(out, 21, 20);  // location "%21.20s"
+        write_next_column(out, 21, 20);      // sysop name "%21.20s"
+        write_next_column(out, 16, 15);      // phone "%16.15s"
+        write_next_column(out, 5, 4);        // baud rate "%5.4s"
         if (!options.opt_terse) {
-            while (read_column_field(field, text)) {  // each flag " %s"
-                put_char(out, ' ');
-                put_text(out, text);
-            }
+            while (find_field(line.field_pos, field)) put_column(out, field, 0, 0, true);  // " %s"
         }
-        put_char(out, '\n');
+        put_line_end(out);
     }
     line.keep_underscores = true;
 }

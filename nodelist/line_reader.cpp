@@ -95,6 +95,52 @@ bool read_line(text_input& in) {
     }
 }
 
+std::span<char> read_block(text_input& in) {
+    if (in.fd < 0) return {};
+    in.consumed = true;
+    for (;;) {
+        char* base = in.buffer.data();
+        if (in.begin < in.end) {
+            std::size_t stop = in.end;
+            if (!in.at_end) {
+                auto* nl = static_cast<char*>(::memrchr(base + in.begin, '\n', in.end - in.begin));
+                stop = nl ? static_cast<std::size_t>(nl - base) + 1 : 0;
+            }
+            if (stop > in.begin) {
+                std::span<char> block(base + in.begin, stop - in.begin);
+                in.begin = stop;
+                in.scanned = 0;
+                return block;
+            }
+        } else if (in.at_end) {
+            return {};
+        }
+        fill(in);
+    }
+}
+
+std::size_t line_begin(std::span<const char> block, std::size_t at, std::size_t floor) {
+    if (at <= floor) return floor;
+    auto* nl = static_cast<const char*>(::memrchr(block.data() + floor, '\n', at - floor));
+    return nl ? static_cast<std::size_t>(nl - block.data()) + 1 : floor;
+}
+
+std::size_t line_end(std::span<const char> block, std::size_t at) {
+    auto* nl = static_cast<const char*>(std::memchr(block.data() + at, '\n', block.size() - at));
+    return nl ? static_cast<std::size_t>(nl - block.data()) + 1 : block.size();
+}
+
+std::size_t take_line(std::span<char> block, std::size_t at) {
+    const std::size_t end = line_end(block, at);
+    std::size_t length = end - at;
+    if (length >= 2 && block[end - 1] == '\n' && block[end - 2] == '\r') {
+        block[end - 2] = '\n';  // CR LF arrives as one newline
+        --length;
+    }
+    line.node_line = std::string_view(block.data() + at, length);
+    return end;
+}
+
 void rewind_input(text_input& in) {
     if (in.fd < 0) return;
     if (::lseek(in.fd, 0, SEEK_SET) < 0) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,23 @@ extern text_input nodelist_file;
 // Reads the next line into line.node_line. Returns false at the end of the
 // file, or when a read failed (then in.failed is set).
 bool read_line(text_input& in);
+
+// For scans that look at most lines only briefly: the unread lines in the
+// buffer, up to and including the last line end (at the end of the file,
+// all that is left), read from the file first when none is buffered; empty
+// at the end of the file. The bytes are as the file holds them, CR LF not
+// yet folded; they count as read, and stay valid until the next read.
+std::span<char> read_block(text_input& in);
+
+// Makes line.node_line the line of `block` that starts at `at`, as
+// read_line would give it. Returns where the next line starts. Each line of
+// a block may be taken once.
+std::size_t take_line(std::span<char> block, std::size_t at);
+
+// Where the line of `block` that holds position `at` begins and ends (behind
+// its newline), looking no further back than `floor`.
+[[nodiscard]] std::size_t line_begin(std::span<const char> block, std::size_t at, std::size_t floor = 0);
+[[nodiscard]] std::size_t line_end(std::span<const char> block, std::size_t at);
 
 // Goes back to the first byte. Sets in.failed when the stream cannot seek
 // and has already been read from.

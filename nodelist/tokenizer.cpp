@@ -30,41 +30,50 @@ constexpr std::array<unsigned char, 256> make_classes() {
 
 constexpr std::array<unsigned char, 256> classes = make_classes();
 
-inline unsigned char class_at(std::string_view text, std::size_t i) {
-    return classes[static_cast<unsigned char>(i < text.size() ? text[i] : '\0')];
-}
+inline unsigned char class_of(char c) { return classes[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
-bool get_field(char* dest, std::size_t start, std::size_t size) {
-    const std::string_view text = line.node_line;
+bool find_field(std::size_t start, field_span& text_span) {
+    const char* text = line.node_line.data();
+    const std::size_t length = line.node_line.size();
     std::size_t pos = start;
-    dest[0] = '\0';
+    text_span = field_span{pos, 0};
 
     // An empty field between two leading commas, or the end of the text.
-    const char here = pos < text.size() ? text[pos] : '\0';
-    if (here == '\0' || (here == ',' && pos + 1 < text.size() && text[pos + 1] == ',')) {
+    const char here = pos < length ? text[pos] : '\0';
+    if (here == '\0' || (here == ',' && pos + 1 < length && text[pos + 1] == ',')) {
         // At a NUL the text is over: every later read gives nothing.
-        line.field_pos = here == '\0' ? (pos < text.size() ? text.size() + 1 : pos + 1) : pos + 1;
+        line.field_pos = here == '\0' && pos < length ? length + 1 : pos + 1;
         return false;
     }
 
     if (pos > 0)
-        while (class_at(text, pos) & separator) ++pos;
+        while (pos < length && (class_of(text[pos]) & separator)) ++pos;
 
-    std::size_t copied = 0;
-    const char blank_for_underscore = line.keep_underscores ? '_' : ' ';
-    while (copied + 1 < size && !(class_at(text, pos) & copy_stop)) {
-        const char c = text[pos++];
-        dest[copied++] = c == '_' ? blank_for_underscore : c;
-    }
-    dest[copied] = '\0';
+    // The end of the text reads as NUL, which stops every loop below.
+    text_span.begin = pos;
+    while (pos < length && !(class_of(text[pos]) & copy_stop)) ++pos;
+    text_span.length = pos - text_span.begin;
 
-    while (!(class_at(text, pos) & field_end)) ++pos;
-    while (class_at(text, pos) & separator) ++pos;
+    // The rest of the field, and the separators behind it. A buffer too small
+    // for the whole field changes what is copied, never where the cursor goes.
+    while (pos < length && !(class_of(text[pos]) & field_end)) ++pos;
+    while (pos < length && (class_of(text[pos]) & separator)) ++pos;
 
     line.field_pos = pos;
     return pos != start;
+}
+
+bool get_field(char* dest, std::size_t start, std::size_t size) {
+    field_span span;
+    const bool moved = find_field(start, span);
+    const std::size_t n = span.length < size - 1 ? span.length : size - 1;
+    const char* from = line.node_line.data() + span.begin;
+    const char blank_for_underscore = line.keep_underscores ? '_' : ' ';
+    for (std::size_t i = 0; i < n; ++i) dest[i] = from[i] == '_' ? blank_for_underscore : from[i];
+    dest[n] = '\0';
+    return moved;
 }
 
 }  // namespace karven

@@ -32,4 +32,15 @@ void reset_line_state();
 // A true result may still give an empty field (the keyword of a plain node).
 bool get_field(char* dest, std::size_t start, std::size_t size);
 
+// Where a field's text stands in line.node_line.
+struct field_span {
+    std::size_t begin = 0;
+    std::size_t length = 0;
+};
+
+// Finds the field at `start` like get_field, without copying it: `text` is
+// what get_field would copy into a buffer large enough, underscores not yet
+// turned into blanks. Leaves line.field_pos and returns as get_field does.
+bool find_field(std::size_t start, field_span& text);
+
 }  // namespace karven
