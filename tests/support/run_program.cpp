@@ -101,7 +101,14 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
     if (pid == 0) {
         ::dup2(to_child[0], STDIN_FILENO);
         ::dup2(from_child[1], STDOUT_FILENO);
-        if (request.close_stdout) ::close(STDOUT_FILENO);
+        // A closed descriptor 1 would be taken by the first file opened
+        // in the child (faketime opens its shared memory file there), so
+        // "closed" is standard output open for reading only.
+        if (request.close_stdout) {
+            int read_only = ::open("/dev/null", O_RDONLY);
+            ::dup2(read_only, STDOUT_FILENO);
+            ::close(read_only);
+        }
         for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
         if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
         ::setenv("TZ", "UTC", 1);

@@ -31,7 +31,7 @@ struct run_request {
     std::vector<std::string> args;
     std::string clock = "1991-03-04 12:00:00";  // local time of the run, in UTC
     std::string input;                           // standard input
-    bool close_stdout = false;                   // start with standard output closed
+    bool close_stdout = false;                   // start with standard output not writable
 };
 
 // Runs the program under faketime in `dir`. Fails the calling test (and
