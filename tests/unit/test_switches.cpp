@@ -1,0 +1,422 @@
+// The switch parser against a table of command lines: the run_options
+// every argument leaves behind and the warnings printed on the way.
+#include "driver/run_options.hpp"
+#include "driver/switches.hpp"
+#include "nodelist/tokenizer.hpp"
+#include "support/capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace karven::test {
+namespace {
+
+// The console warnings, as the parser prints them.
+std::string invalid(const std::string& switch_text) {
+    return "WARNING Invalid Switch Specified >" + switch_text + "<\n\n";
+}
+const std::string wildcards = "Wildcards are not allowed\n";
+const std::string null_net = "WARNING NULL Net Number Specified\n\n";
+const std::string no_zone = "WARNING No Zone, Region or Net Information Specified\n\n";
+const std::string no_region =
+    "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
+const std::string no_net = "WARNING Net Number NOT Specified\nKARVEN will include all NETS for the REGION specified\n\n";
+const std::string incomplete_echo = "WARNING Incomplete ECHO information. \n\n";
+
+// Every switch case runs at this moment: Thursday 21 March 1991, 09:30:05 UTC.
+constexpr std::time_t switch_clock = 669547805;
+const std::string switch_clock_packet = "21093005.PKT";
+
+// Lists the fields in which two records differ, or returns "".
+std::string differences(const run_options& want, const run_options& got) {
+    std::ostringstream out;
+#define KARVEN_COMPARE(field)                                                                       \
+    if (want.field != got.field)                                                                    \
+        out << "  " #field ": expected \"" << want.field << "\", got \"" << got.field << "\"\n";
+    KARVEN_COMPARE(have_input)
+    KARVEN_COMPARE(have_output)
+    KARVEN_COMPARE(opt_append)
+    KARVEN_COMPARE(opt_comments)
+    KARVEN_COMPARE(opt_dial)
+    KARVEN_COMPARE(opt_terse)
+    KARVEN_COMPARE(opt_raw)
+    KARVEN_COMPARE(opt_positional)
+    KARVEN_COMPARE(opt_labels)
+    KARVEN_COMPARE(opt_echo)
+    KARVEN_COMPARE(opt_shrink)
+    KARVEN_COMPARE(all_regions)
+    KARVEN_COMPARE(all_nets)
+    KARVEN_COMPARE(net_mode)
+    KARVEN_COMPARE(sysinfo_mode)
+    KARVEN_COMPARE(in_name)
+    KARVEN_COMPARE(out_name)
+    KARVEN_COMPARE(net_number)
+    KARVEN_COMPARE(sysinfo_text)
+    KARVEN_COMPARE(comment_kinds)
+    KARVEN_COMPARE(positional_letters)
+    KARVEN_COMPARE(shrink_zone)
+    KARVEN_COMPARE(shrink_region)
+    KARVEN_COMPARE(shrink_net)
+    KARVEN_COMPARE(echo_area)
+    KARVEN_COMPARE(host_zone)
+    KARVEN_COMPARE(host_net)
+    KARVEN_COMPARE(host_node)
+    KARVEN_COMPARE(your_zone)
+    KARVEN_COMPARE(your_net)
+    KARVEN_COMPARE(your_node)
+    KARVEN_COMPARE(packet_name)
+    KARVEN_COMPARE(packet_time)
+#undef KARVEN_COMPARE
+    return out.str();
+}
+
+struct switch_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string warnings;
+    // Turns the record at the start of a run into the expected one.
+    std::function<void(run_options&)> expect;
+};
+
+void PrintTo(const switch_case& c, std::ostream* os) { *os << c.name; }
+
+class Switches : public ::testing::TestWithParam<switch_case> {};
+
+TEST_P(Switches, LeaveOptionsAndWarnings) {
+    const switch_case& c = GetParam();
+    pinned_clock clock(1991, 3, 21, 9, 30, 5);
+    reset_run_options();
+    reset_line_state();
+    options.net_number = "9999";
+    run_options expected = options;
+    c.expect(expected);
+
+    std::string warnings = capture_console([&] {
+        for (const std::string& arg : c.args) read_switch(arg);
+    });
+    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(differences(expected, options), "");
+}
+
+void nothing(run_options&) {}
+
+void echo_accepted(run_options& o) {
+    o.opt_echo = true;
+    o.packet_name = switch_clock_packet;
+    o.packet_time = switch_clock;
+}
+
+const std::string long_tail(200, 'x');
+const std::string long_file_name = "Weekly Lists/" + std::string(300, 'n') + ".Txt";
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, Switches,
+    ::testing::Values(
+        switch_case{"bare_arguments_ignored", {"nodes.txt", "N102", "", "+O", "\\I"}, "", nothing},
+        switch_case{"slash_and_dash_any_case", {"/l", "-A", "-c", "/r"}, "",
+                    [](run_options& o) {
+                        o.opt_labels = o.opt_append = o.opt_comments = o.opt_raw = true;
+                        o.comment_kinds = "SUFAE";
+                    }},
+        switch_case{"prefix_alone", {"/", "-"}, invalid("/") + invalid("-"), nothing},
+        switch_case{"letters_without_a_switch",
+                    {"/b", "/F", "/g", "/H", "/j", "/M", "/q", "/U", "/z", "/1", "//", "/?"},
+                    invalid("/B") + invalid("/F") + invalid("/G") + invalid("/H") + invalid("/J") + invalid("/M") +
+                        invalid("/Q") + invalid("/U") + invalid("/Z") + invalid("/1") + invalid("//") +
+                        invalid("/?"),
+                    nothing},
+        switch_case{"invalid_switch_shown_upper_cased", {"-bogus_Value"}, invalid("-BOGUS_VALUE"), nothing},
+        switch_case{"invalid_switch_text_cut_at_144", {"/Z" + long_tail}, invalid("/Z" + std::string(142, 'X')),
+                    nothing},
+        switch_case{"only_a_to_z_change_case", {"/\xe9t\xe9"}, invalid("/\xe9T\xe9"), nothing},
+        switch_case{"switches_ignore_what_follows_the_letter", {"/LABELS", "/AX", "/Dxyz", "/Tall"}, "",
+                    [](run_options& o) { o.opt_labels = o.opt_append = o.opt_terse = true; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Switches,
+    ::testing::Values(
+        switch_case{"terse_after_dial", {"/D", "/T"}, "", [](run_options& o) { o.opt_terse = true; }},
+        switch_case{"dial_after_positional_keeps_letters", {"/Pnscy", "/D"}, "",
+                    [](run_options& o) {
+                        o.opt_dial = true;
+                        o.positional_letters = "NSCY";
+                    }},
+        switch_case{"raw_after_terse", {"/T", "/R"}, "", [](run_options& o) { o.opt_raw = true; }},
+        switch_case{"positional_after_raw_without_letters", {"/R", "/P"}, "",
+                    [](run_options& o) { o.opt_positional = true; }},
+        switch_case{"positional_letters_cut_to_seven", {"/pnscypbfx"}, "",
+                    [](run_options& o) {
+                        o.opt_positional = true;
+                        o.positional_letters = "NSCYPBF";
+                    }},
+        switch_case{"labels_beside_any_layout", {"/L", "/Pns", "/T"}, "",
+                    [](run_options& o) {
+                        o.opt_labels = o.opt_terse = true;
+                        o.positional_letters = "NS";
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    NetSearchComments, Switches,
+    ::testing::Values(
+        switch_case{"net_alone_empties_the_net", {"/N"}, null_net, [](run_options& o) { o.net_number = ""; }},
+        switch_case{"net_star_searches_all_nets", {"/N*"}, "",
+                    [](run_options& o) {
+                        o.net_number = "*";
+                        o.sysinfo_mode = true;
+                    }},
+        switch_case{"net_cut_to_five", {"/N123456"}, "",
+                    [](run_options& o) {
+                        o.net_number = "12345";
+                        o.net_mode = true;
+                    }},
+        switch_case{"net_upper_cased_not_checked", {"/nab1"}, "",
+                    [](run_options& o) {
+                        o.net_number = "AB1";
+                        o.net_mode = true;
+                    }},
+        switch_case{"empty_net_keeps_earlier_mode", {"/N102", "/N"}, null_net,
+                    [](run_options& o) {
+                        o.net_number = "";
+                        o.net_mode = true;
+                    }},
+        switch_case{"net_behind_column_140_not_read", {"/N" + std::string(138, ' ') + "5"}, null_net,
+                    [](run_options& o) { o.net_number = ""; }},
+        switch_case{"comments_default_kinds", {"/C"}, "",
+                    [](run_options& o) {
+                        o.opt_comments = true;
+                        o.comment_kinds = "SUFAE";
+                    }},
+        switch_case{"comment_kinds_cut_to_five", {"/CSUFAEX"}, "",
+                    [](run_options& o) {
+                        o.opt_comments = true;
+                        o.comment_kinds = "SUFAE";
+                    }},
+        switch_case{"comment_kind_upper_cased", {"/cs"}, "",
+                    [](run_options& o) {
+                        o.opt_comments = true;
+                        o.comment_kinds = "S";
+                    }},
+        switch_case{"search_text_ends_at_blank", {"/Sfido bbs"}, "",
+                    [](run_options& o) {
+                        o.sysinfo_mode = true;
+                        o.sysinfo_text = "FIDO";
+                    }},
+        switch_case{"search_without_text", {"/S"}, "", [](run_options& o) { o.sysinfo_mode = true; }},
+        switch_case{"search_keeps_underscores_and_other_bytes", {"/Sstra\xc3\x9f" "e_1"}, "",
+                    [](run_options& o) {
+                        o.sysinfo_mode = true;
+                        o.sysinfo_text = "STRA\xc3\x9f" "E_1";
+                    }},
+        switch_case{"search_text_cut_to_36", {"/S" + std::string(40, 'q')}, "",
+                    [](run_options& o) {
+                        o.sysinfo_mode = true;
+                        o.sysinfo_text = std::string(36, 'Q');
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Shrink, Switches,
+    ::testing::Values(
+        switch_case{"zone_only", {"/K1"}, no_region,
+                    [](run_options& o) {
+                        o.opt_shrink = o.all_regions = true;
+                        o.shrink_zone = "1";
+                    }},
+        switch_case{"zone_and_region", {"/K1,2"}, no_net,
+                    [](run_options& o) {
+                        o.opt_shrink = o.all_nets = true;
+                        o.shrink_zone = "1";
+                        o.shrink_region = "2";
+                    }},
+        switch_case{"zone_region_and_net", {"/K1,2,3"}, "",
+                    [](run_options& o) {
+                        o.opt_shrink = true;
+                        o.shrink_zone = "1";
+                        o.shrink_region = "2";
+                        o.shrink_net = "3";
+                    }},
+        switch_case{"nothing_named", {"/K"}, no_zone, nothing},
+        switch_case{"empty_field_between_commas_skipped", {"/K1,,3"}, no_net,
+                    [](run_options& o) {
+                        o.opt_shrink = o.all_nets = true;
+                        o.shrink_zone = "1";
+                        o.shrink_region = "3";
+                    }},
+        switch_case{"four_digit_zone_kept_whole", {"/K1337"}, no_region,
+                    [](run_options& o) {
+                        o.opt_shrink = o.all_regions = true;
+                        o.shrink_zone = "1337";
+                    }},
+        switch_case{"values_cut_to_capacity", {"/K123456,123456,123456"}, "",
+                    [](run_options& o) {
+                        o.opt_shrink = true;
+                        o.shrink_zone = "12345";
+                        o.shrink_region = "1234";
+                        o.shrink_net = "12345";
+                    }},
+        switch_case{"empty_shrink_cancels_earlier_one", {"/K1,2,3", "/K"}, no_zone,
+                    [](run_options& o) {
+                        o.shrink_region = "2";
+                        o.shrink_net = "3";
+                    }},
+        switch_case{"later_full_shrink_keeps_all_regions", {"/K1", "/K2,3,4"}, no_region,
+                    [](run_options& o) {
+                        o.opt_shrink = o.all_regions = true;
+                        o.shrink_zone = "2";
+                        o.shrink_region = "3";
+                        o.shrink_net = "4";
+                    }},
+        switch_case{"fields_behind_column_140_not_read", {"/K1" + std::string(140, ' ') + ",2,3"}, no_region,
+                    [](run_options& o) {
+                        o.opt_shrink = o.all_regions = true;
+                        o.shrink_zone = "1";
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Echo, Switches,
+    ::testing::Values(
+        switch_case{"seven_fields_accepted", {"/Earea,1,123,45,1,124,67"}, "",
+                    [](run_options& o) {
+                        echo_accepted(o);
+                        o.echo_area = "AREA";
+                        o.host_zone = "1";
+                        o.host_net = "123";
+                        o.host_node = "45";
+                        o.your_zone = "1";
+                        o.your_net = "124";
+                        o.your_node = "67";
+                    }},
+        switch_case{"five_fields_incomplete", {"/EAREA,123,45,124,67"}, incomplete_echo,
+                    [](run_options& o) {
+                        o.echo_area = "AREA";
+                        o.host_zone = "123";
+                        o.host_net = "45";
+                        o.host_node = "124";
+                        o.your_zone = "67";
+                    }},
+        switch_case{"nothing_named", {"/E"}, incomplete_echo, nothing},
+        switch_case{"zones_of_five_characters", {"/EFIDONET,21,1,100,1337,2,3", "/EFIDONET,123456,1,2,32767,3,4"}, "",
+                    [](run_options& o) {
+                        echo_accepted(o);
+                        o.echo_area = "FIDONET";
+                        o.host_zone = "12345";
+                        o.host_net = "1";
+                        o.host_node = "2";
+                        o.your_zone = "32767";
+                        o.your_net = "3";
+                        o.your_node = "4";
+                    }},
+        switch_case{"area_cut_to_nineteen", {"/EABCDEFGHIJKLMNOPQRSTUVWXYZ,21,1,2,21,3,4"}, "",
+                    [](run_options& o) {
+                        echo_accepted(o);
+                        o.echo_area = "ABCDEFGHIJKLMNOPQRS";
+                        o.host_zone = "21";
+                        o.host_net = "1";
+                        o.host_node = "2";
+                        o.your_zone = "21";
+                        o.your_net = "3";
+                        o.your_node = "4";
+                    }},
+        switch_case{"incomplete_after_accepted_keeps_echo", {"/EA,1,2,3,4,5,6", "/EB,9"}, "",
+                    [](run_options& o) {
+                        echo_accepted(o);
+                        o.echo_area = "B";
+                        o.host_zone = "9";
+                        o.host_node = "3";
+                        o.your_zone = "4";
+                        o.your_net = "5";
+                        o.your_node = "6";
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    FileNames, Switches,
+    ::testing::Values(
+        switch_case{"input_name_keeps_case", {"/INodes.txt"}, "",
+                    [](run_options& o) {
+                        o.have_input = true;
+                        o.in_name = "Nodes.txt";
+                    }},
+        switch_case{"lower_case_letters_name_files_too", {"/onodes.txt", "-iNl.060"}, "",
+                    [](run_options& o) {
+                        o.have_output = o.have_input = true;
+                        o.out_name = "nodes.txt";
+                        o.in_name = "Nl.060";
+                    }},
+        switch_case{"blanks_commas_semicolons_kept", {"/INodes List, Week 9;old.txt"}, "",
+                    [](run_options& o) {
+                        o.have_input = true;
+                        o.in_name = "Nodes List, Week 9;old.txt";
+                    }},
+        switch_case{"separators_behind_letter_skipped", {"/O  ,name", "/I , ,Nl, "}, "",
+                    [](run_options& o) {
+                        o.have_output = o.have_input = true;
+                        o.out_name = "name";
+                        o.in_name = "Nl, ";
+                    }},
+        switch_case{"separators_only_give_empty_name", {"/O , "}, "",
+                    [](run_options& o) { o.have_output = true; }},
+        switch_case{"input_alone_gives_empty_name", {"/I"}, "", [](run_options& o) { o.have_input = true; }},
+        switch_case{"long_name_not_cut", {"/O" + long_file_name}, "",
+                    [](run_options& o) {
+                        o.have_output = true;
+                        o.out_name = long_file_name;
+                    }},
+        switch_case{"other_bytes_kept", {"/Ocaf\xc3\xa9.Txt"}, "",
+                    [](run_options& o) {
+                        o.have_output = true;
+                        o.out_name = "caf\xc3\xa9.Txt";
+                    }},
+        switch_case{"star_not_allowed", {"/IFILE*.*"}, wildcards, nothing},
+        switch_case{"question_mark_cancels_earlier_name", {"/Inl.txt", "/Ifile?"}, wildcards,
+                    [](run_options& o) { o.in_name = "nl.txt"; }},
+        switch_case{"later_name_not_affected", {"/Ofile*", "/Oout.txt"}, wildcards,
+                    [](run_options& o) {
+                        o.have_output = true;
+                        o.out_name = "out.txt";
+                    }},
+        switch_case{"wildcard_far_behind_letter", {"/Oout.txt", "/O" + std::string(150, 'a') + "?"}, wildcards,
+                    [](run_options& o) { o.out_name = "out.txt"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The packet name: day of the month, hour, minute and second of the clock
+// at the time the /E switch is read.
+struct packet_name_case {
+    const char* name;
+    int year, month, day, hour, minute, second;
+    std::string packet_name;
+};
+
+void PrintTo(const packet_name_case& c, std::ostream* os) { *os << c.name; }
+
+class PacketName : public ::testing::TestWithParam<packet_name_case> {};
+
+TEST_P(PacketName, ComesFromTheClock) {
+    const packet_name_case& c = GetParam();
+    pinned_clock clock(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    reset_run_options();
+    reset_line_state();
+    std::string warnings = capture_console([] { read_switch("/EAREA,1,2,3,1,4,5"); });
+    EXPECT_EQ(warnings, "");
+    EXPECT_TRUE(options.opt_echo);
+    EXPECT_EQ(options.packet_name, c.packet_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, PacketName,
+    ::testing::Values(packet_name_case{"morning", 1991, 3, 21, 9, 30, 5, "21093005.PKT"},
+                      packet_name_case{"first_second_of_a_year", 1992, 1, 1, 0, 0, 0, "01000000.PKT"},
+                      packet_name_case{"last_second_of_a_year", 1999, 12, 31, 23, 59, 59, "31235959.PKT"},
+                      packet_name_case{"evening", 2024, 2, 9, 18, 7, 42, "09180742.PKT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace karven::test
