@@ -1,0 +1,212 @@
+// Runs that write an echomail packet: its name, its place, its message text.
+#include "support/run_program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace karven::test {
+namespace {
+
+std::string word(std::uint16_t value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::uint16_t word_at(const std::string& bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                      static_cast<unsigned char>(bytes[offset + 1]) << 8);
+}
+
+const std::vector<std::string> net_102 = {
+    ";S A small nodelist for packet runs",
+    "Zone,1,Zone_One,Somewhere,Zed_Zonal,1-555-555-0100,9600,CM",
+    "Region,10,Region_Ten,Somewhere,Rae_Regal,1-555-555-0101,9600,CM",
+    "Host,102,Bay_Net,Bay_City_MI,Hal_Host,1-555-555-0102,9600,CM,XA",
+    ",1,First_BBS,Bay_City_MI,Fay_First,1-555-555-0103,2400",
+    ",2,Second_BBS,Bay_City_MI,Sid_Second,1-555-555-0104,9600,CM",
+};
+
+const std::string echo_switch = "/EKARVEN.NODES,1,123,45,1,124,67";
+const std::string name_fields("All\0KARVEN\0Nodelist Update\0", 27);
+const std::string trailer = std::string("\r\n--- <KARVEN v2.00> ---\r\n\r\n") +
+                            " * Origin: via -<KARVEN v2.00>- (1:124/67)\r\n" + std::string("\0\0\0", 3);
+
+// A packet ends with the origin line's CR LF, the NUL and the zero word.
+bool is_closed_packet(const std::string& bytes) {
+    return bytes.size() > 0x77 + 5 && bytes.substr(0x77, 6) == "AREA: " &&
+           bytes.substr(bytes.size() - 5) == std::string("\r\n\0\0\0", 5);
+}
+
+struct name_case {
+    const char* name;
+    std::string clock;
+    std::string packet_name;
+    std::uint16_t year, month, day, hour, minute, second;
+};
+
+void PrintTo(const name_case& c, std::ostream* os) { *os << c.name; }
+
+class PacketName : public ::testing::TestWithParam<name_case> {};
+
+TEST_P(PacketName, ComesFromTheClockLikeTheHeaderDate) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const name_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.001", dos_text(net_102));
+    program_result r = run_karven(dir, {.args = {"/INODELIST.001", "/N102", echo_switch}, .clock = c.clock});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.console.find("Using OUTPUT FILE : " + c.packet_name + "\n"), std::string::npos) << r.console;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{c.packet_name, "NODELIST.001"}));
+    const std::string packet = dir.read(c.packet_name);
+    ASSERT_TRUE(is_closed_packet(packet));
+    EXPECT_EQ(word_at(packet, 0x04), c.year);
+    EXPECT_EQ(word_at(packet, 0x06), c.month);
+    EXPECT_EQ(word_at(packet, 0x08), c.day);
+    EXPECT_EQ(word_at(packet, 0x0A), c.hour);
+    EXPECT_EQ(word_at(packet, 0x0C), c.minute);
+    EXPECT_EQ(word_at(packet, 0x0E), c.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, PacketName,
+    ::testing::Values(name_case{"morning", "1991-03-21 09:30:05", "21093005.PKT", 1991, 2, 21, 9, 30, 5},
+                      name_case{"new_year_2000", "2000-01-01 00:00:00", "01000000.PKT", 2000, 0, 1, 0, 0, 0},
+                      name_case{"tenth_of_october", "1991-10-10 10:10:10", "10101010.PKT", 1991, 9, 10, 10, 10, 10},
+                      name_case{"last_second_of_a_year", "1999-12-31 23:59:59", "31235959.PKT", 1999, 11, 31, 23,
+                                59, 59}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct prefix_case {
+    const char* name;
+    std::string out_switch;
+    std::vector<std::string> directories;  // made before the run, in this order
+    std::string packet_path;
+    std::string top_entry;  // what the packet adds to the scratch directory
+};
+
+void PrintTo(const prefix_case& c, std::ostream* os) { *os << c.name; }
+
+class PacketPrefix : public ::testing::TestWithParam<prefix_case> {};
+
+TEST_P(PacketPrefix, PutsThePacketNameDirectlyBehindTheOutputValue) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const prefix_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.001", dos_text(net_102));
+    for (const std::string& d : c.directories) ASSERT_EQ(::mkdir((dir.path + "/" + d).c_str(), 0755), 0) << d;
+    program_result r = run_karven(
+        dir, {.args = {"/INODELIST.001", c.out_switch, "/N102", echo_switch}, .clock = "1991-03-21 09:30:05"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.console.find("Using OUTPUT FILE : " + c.packet_path + "\n"), std::string::npos) << r.console;
+    ASSERT_TRUE(dir.exists(c.packet_path)) << c.packet_path;
+    EXPECT_TRUE(is_closed_packet(dir.read(c.packet_path)));
+    std::vector<std::string> expected_names = {"NODELIST.001", c.top_entry};
+    std::sort(expected_names.begin(), expected_names.end());
+    EXPECT_EQ(dir.names(), expected_names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, PacketPrefix,
+    ::testing::Values(prefix_case{"directory_with_slash", "/Oout/", {"out"}, "out/21093005.PKT", "out"},
+                      prefix_case{"no_separator_added", "/Oout", {}, "out21093005.PKT", "out21093005.PKT"},
+                      prefix_case{"nested_directory_case_kept", "/OSpool/Inbound/", {"Spool", "Spool/Inbound"},
+                                  "Spool/Inbound/21093005.PKT", "Spool"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PacketMessage, WithoutExtractionHoldsTheAreaLineAndTheTrailer) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.001", dos_text(net_102));
+    program_result r = run_karven(
+        dir, {.args = {"/INODELIST.001", "/EKARVEN.NODES,1,0123,0045,2,0124,0067"}, .clock = "2000-01-01 00:00:00"});
+    const std::string console = banner("Sat Jan 01 00:00:00 2000") +
+                                "Using INPUT FILE : NODELIST.001\n"
+                                "Using OUTPUT FILE : 01000000.PKT\n"
+                                "\nProcessing...\n"
+                                "\nNo Extraction Function Specified\n"
+                                "\nKARVEN ends.\n";
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    EXPECT_EQ(r.status, 0);
+
+    std::string expected;
+    expected += word(45) + word(67) + word(2000) + word(0) + word(1) + word(0) + word(0) + word(0);
+    expected += word(2400) + word(2) + word(123) + word(124) + std::string(10, '\0') + word(0) + word(0);
+    expected += std::string(20, '\0');
+    expected += word(2) + word(45) + word(67) + word(123) + word(124) + word(0) + word(0);
+    expected += std::string("01 Jan 00  00:00:00") + '\0';
+    expected += name_fields;
+    expected += "AREA: KARVEN.NODES\r\n";
+    expected += "\r\n--- <KARVEN v2.00> ---\r\n\r\n";
+    expected += " * Origin: via -<KARVEN v2.00>- (2:0124/0067)\r\n";
+    expected += std::string("\0\0\0", 3);
+    const std::string packet = dir.read("01000000.PKT");
+    EXPECT_EQ(packet, expected) << describe_difference(expected, packet);
+}
+
+struct unterminated_case {
+    const char* name;
+    std::string end_of_file;  // what follows the last line's text
+};
+
+void PrintTo(const unterminated_case& c, std::ostream* os) { *os << c.name; }
+
+class PacketUnterminatedText : public ::testing::TestWithParam<unterminated_case> {};
+
+TEST_P(PacketUnterminatedText, IsEndedByTheTearLinesLeadingLineEnd) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const unterminated_case& c = GetParam();
+    const std::string last = ",3,Third_BBS,Bay_City_MI,Tia_Third,1-555-555-0105,300";
+    scratch_dir dir;
+    dir.write("NODELIST.001", dos_text(net_102, false) + last + c.end_of_file);
+    program_result r = run_karven(
+        dir, {.args = {"/INODELIST.001", "/N102", "/R", echo_switch}, .clock = "1991-03-21 09:30:05"});
+    EXPECT_EQ(r.status, 0);
+    const std::string text = "AREA: KARVEN.NODES\r\n"
+                             "                LISTING FOR NET102 via Nodelist: NODELIST.001\r\n\r\n" +
+                             net_102[3] + "\r\n" + net_102[4] + "\r\n" + net_102[5] + "\r\n" + last + trailer;
+    const std::string packet = dir.read("21093005.PKT");
+    ASSERT_GE(packet.size(), 0x77u);
+    EXPECT_EQ(packet.substr(0x77), text) << describe_difference(text, packet.substr(0x77));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PacketUnterminatedText,
+                         ::testing::Values(unterminated_case{"end_of_file", ""},
+                                           unterminated_case{"ctrl_z", "\x1a"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class PacketSameSecond : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PacketSameSecond, SecondRunTakesTheNextSecondsName) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const bool append = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.001", dos_text(net_102));
+    const run_request run{.args = {"/INODELIST.001", "/N102", echo_switch}, .clock = "1991-03-21 09:30:05"};
+    program_result first = run_karven(dir, run);
+    EXPECT_EQ(first.status, 0);
+    const std::string first_packet = dir.read("21093005.PKT");
+    ASSERT_TRUE(is_closed_packet(first_packet));
+
+    run_request again = run;
+    if (append) again.args.insert(again.args.begin(), "/A");
+    program_result second = run_karven(dir, again);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NE(second.console.find("Using OUTPUT FILE : 21093006.PKT\n"), std::string::npos) << second.console;
+    EXPECT_EQ(second.console.find("Appending"), std::string::npos) << second.console;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"21093005.PKT", "21093006.PKT", "NODELIST.001"}));
+    const std::string kept = dir.read("21093005.PKT");
+    EXPECT_EQ(kept, first_packet) << describe_difference(first_packet, kept);
+    // Same clock reading, same listing: the same packet under the new name.
+    const std::string second_packet = dir.read("21093006.PKT");
+    EXPECT_EQ(second_packet, first_packet) << describe_difference(first_packet, second_packet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PacketSameSecond, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "with_append" : "plain"); });
+
+}  // namespace
+}  // namespace karven::test

@@ -1,0 +1,205 @@
+// The packet and message headers and the message trailer, byte for byte.
+#include "driver/files.hpp"
+#include "driver/run_options.hpp"
+#include "packet/packet.hpp"
+#include "platform/clock.hpp"
+#include "support/capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace karven::test {
+namespace {
+
+// A 16-bit word, low byte first.
+std::string word(std::uint16_t value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::string zeros(std::size_t count) { return std::string(count, '\0'); }
+
+// Where two byte strings part, with the bytes around that place in hex.
+std::string describe_difference(const std::string& expected, const std::string& actual) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    if (at == expected.size() && at == actual.size()) return "identical";
+    auto hex = [at](const std::string& s) {
+        std::string out;
+        for (std::size_t i = at; i < s.size() && i < at + 12; ++i) {
+            char b[4];
+            std::snprintf(b, sizeof b, "%02X ", static_cast<unsigned char>(s[i]));
+            out += b;
+        }
+        return out;
+    };
+    char where[96];
+    std::snprintf(where, sizeof where, "first difference at offset 0x%zX (expected %zu bytes, got %zu)", at,
+                  expected.size(), actual.size());
+    return std::string(where) + "\n  expected: " + hex(expected) + "\n  actual:   " + hex(actual);
+}
+
+struct clock_reading {
+    int year, month, day, hour, minute, second;  // month 1..12
+};
+
+struct address_values {
+    std::string host_net, host_node, your_net, your_node;
+};
+
+// The numbers the headers must carry.
+struct header_numbers {
+    std::uint16_t host_node, your_node, year, month, day, hour, minute, second, host_net, your_net;
+};
+
+struct header_case {
+    const char* name;
+    clock_reading clock;
+    address_values address;
+    std::string area;
+    header_numbers expected;
+    std::string expected_date;  // the 19 characters of the date field
+};
+
+void PrintTo(const header_case& c, std::ostream* os) { *os << c.name; }
+
+// The 58-byte packet header and the 34-byte packed message header as the
+// packet layout tables them.
+std::string expected_headers(const header_numbers& n, const std::string& date) {
+    std::string bytes;
+    bytes += word(n.host_node) + word(n.your_node);
+    bytes += word(n.year) + word(n.month) + word(n.day) + word(n.hour) + word(n.minute) + word(n.second);
+    bytes += word(2400) + word(2);               // baud, packet type
+    bytes += word(n.host_net) + word(n.your_net);
+    bytes += zeros(1 + 1 + 8);                   // product code, serial number, password
+    bytes += word(0) + word(0);                  // zones
+    bytes += zeros(20);                          // fill
+    bytes += word(2);                            // message type
+    bytes += word(n.host_node) + word(n.your_node) + word(n.host_net) + word(n.your_net);
+    bytes += word(0) + word(0);                  // attributes, cost
+    bytes += date + '\0';
+    return bytes;
+}
+
+const std::string name_fields("All\0KARVEN\0Nodelist Update\0", 27);
+
+void set_echo_options(const address_values& a, const std::string& area) {
+    reset_run_options();
+    options.opt_echo = true;
+    options.echo_area = area;
+    options.host_zone = "9";
+    options.host_net = a.host_net;
+    options.host_node = a.host_node;
+    options.your_zone = "1";
+    options.your_net = a.your_net;
+    options.your_node = a.your_node;
+}
+
+class PacketHeader : public ::testing::TestWithParam<header_case> {};
+
+TEST_P(PacketHeader, IsWrittenByteForByte) {
+    const header_case& c = GetParam();
+    ASSERT_EQ(c.expected_date.size(), 19u);
+    set_echo_options(c.address, c.area);
+    pinned_clock clock(c.clock.year, c.clock.month, c.clock.day, c.clock.hour, c.clock.minute, c.clock.second);
+
+    const std::string headers = expected_headers(c.expected, c.expected_date);
+    ASSERT_EQ(headers.size(), 58u + 34u);
+
+    const std::string made = make_packet_headers(read_clock());
+    EXPECT_EQ(made, headers) << describe_difference(headers, made);
+
+    // Through the output file, whose text gets CR LF line ends: the header
+    // bytes stay as they are, and the first text byte stands at 0x77.
+    const std::string file = capture_output([] { write_packet_header(); });
+    const std::string expected = headers + name_fields + "AREA: " + c.area + "\r\n";
+    EXPECT_EQ(file, expected) << describe_difference(expected, file);
+    EXPECT_EQ(file.substr(0, 58 + 34), headers);
+    EXPECT_EQ(file.substr(0x77), "AREA: " + c.area + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PacketHeader,
+    ::testing::Values(
+        header_case{"march_1991_addresses_at_their_offsets", {1991, 3, 5, 14, 7, 9}, {"123", "45", "124", "67"},
+                    "KARVEN.NODES", {45, 67, 1991, 2, 5, 14, 7, 9, 123, 124}, "05 Mar 91  14:07:09"},
+        header_case{"leading_zeros_give_the_number", {1991, 3, 5, 14, 7, 9}, {"0123", "0045", "00124", "067"},
+                    "KARVEN.NODES", {45, 67, 1991, 2, 5, 14, 7, 9, 123, 124}, "05 Mar 91  14:07:09"},
+        header_case{"digits_up_to_the_first_other_character", {1991, 3, 5, 14, 7, 9}, {"1O2", "5A", "X12", ""},
+                    "KARVEN.NODES", {5, 0, 1991, 2, 5, 14, 7, 9, 1, 0}, "05 Mar 91  14:07:09"},
+        header_case{"sign_and_low_sixteen_bits", {1991, 3, 5, 14, 7, 9}, {"-1", "+7", "70000", "65536"},
+                    "KARVEN.NODES", {7, 0, 1991, 2, 5, 14, 7, 9, 0xFFFF, 4464}, "05 Mar 91  14:07:09"},
+        header_case{"first_of_january_2000", {2000, 1, 1, 0, 0, 0}, {"123", "45", "124", "67"}, "KARVEN.NODES",
+                    {45, 67, 2000, 0, 1, 0, 0, 0, 123, 124}, "01 Jan 00  00:00:00"},
+        header_case{"december_is_month_eleven", {1999, 12, 31, 23, 59, 59}, {"123", "45", "124", "67"},
+                    "KARVEN.NODES", {45, 67, 1999, 11, 31, 23, 59, 59, 123, 124}, "31 Dec 99  23:59:59"},
+        header_case{"tens_stay_single_0x0A_bytes", {1991, 10, 10, 10, 10, 10}, {"10", "10", "10", "10"}, "TEN",
+                    {10, 10, 1991, 9, 10, 10, 10, 10, 10, 10}, "10 Oct 91  10:10:10"},
+        header_case{"nineteen_character_tag", {2025, 7, 4, 8, 9, 3}, {"2410", "1", "2410", "300"},
+                    "ABCDEFGHIJKLMNOPQRS", {1, 300, 2025, 6, 4, 8, 9, 3, 2410, 2410}, "04 Jul 25  08:09:03"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The documented example written out in hex, independent of any helper.
+TEST(PacketHeaderExample, MatchesTheTabledBytes) {
+    set_echo_options({"123", "45", "124", "67"}, "NODES");
+    pinned_clock clock(1991, 3, 5, 14, 7, 9);
+    const unsigned char expected_bytes[] = {
+        0x2D, 0x00, 0x43, 0x00, 0xC7, 0x07, 0x02, 0x00, 0x05, 0x00, 0x0E, 0x00, 0x07, 0x00, 0x09, 0x00,  // 0x00
+        0x60, 0x09, 0x02, 0x00, 0x7B, 0x00, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 0x10
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 0x20
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x2D, 0x00, 0x43, 0x00,  // 0x30
+        0x7B, 0x00, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x00, '0',  '5',  ' ',  'M',  'a',  'r',  ' ',  '9',   // 0x40
+        '1',  ' ',  ' ',  '1',  '4',  ':',  '0',  '7',  ':',  '0',  '9',  0x00, 'A',  'l',  'l',  0x00,  // 0x50
+        'K',  'A',  'R',  'V',  'E',  'N',  0x00, 'N',  'o',  'd',  'e',  'l',  'i',  's',  't',  ' ',   // 0x60
+        'U',  'p',  'd',  'a',  't',  'e',  0x00, 'A',  'R',  'E',  'A',  ':',  ' ',  'N',  'O',  'D',   // 0x70
+        'E',  'S',  0x0D, 0x0A};
+    const std::string expected(reinterpret_cast<const char*>(expected_bytes), sizeof expected_bytes);
+    const std::string file = capture_output([] { write_packet_header(); });
+    EXPECT_EQ(file, expected) << describe_difference(expected, file);
+}
+
+struct trailer_case {
+    const char* name;
+    std::string your_zone, your_net, your_node;
+    std::string expected_origin;  // the origin line without its line end
+};
+
+void PrintTo(const trailer_case& c, std::ostream* os) { *os << c.name; }
+
+class MessageTrailer : public ::testing::TestWithParam<trailer_case> {};
+
+TEST_P(MessageTrailer, EndsTheMessageAndThePacket) {
+    const trailer_case& c = GetParam();
+    reset_run_options();
+    options.opt_echo = true;
+    options.echo_area = "KARVEN.NODES";
+    options.host_zone = "7";
+    options.host_net = "999";
+    options.host_node = "888";
+    options.your_zone = c.your_zone;
+    options.your_net = c.your_net;
+    options.your_node = c.your_node;
+
+    const std::string file = capture_output([] { write_message_trailer(); });
+    const std::string expected =
+        std::string("\r\n--- <KARVEN v2.00> ---\r\n\r\n") + c.expected_origin + "\r\n" + std::string("\0\0\0", 3);
+    EXPECT_EQ(file, expected) << describe_difference(expected, file);
+    ASSERT_GE(file.size(), 5u);
+    EXPECT_EQ(file.substr(file.size() - 5), std::string("\r\n\0\0\0", 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageTrailer,
+    ::testing::Values(
+        trailer_case{"own_address", "2", "124", "67", " * Origin: via -<KARVEN v2.00>- (2:124/67)"},
+        trailer_case{"leading_zeros_as_typed", "1", "0124", "0067", " * Origin: via -<KARVEN v2.00>- (1:0124/0067)"},
+        // 47 characters before the line end with a one-digit zone.
+        trailer_case{"longest_with_one_digit_zone", "2", "12345", "54321",
+                     " * Origin: via -<KARVEN v2.00>- (2:12345/54321)"},
+        trailer_case{"five_digit_zone_whole", "32767", "1", "0", " * Origin: via -<KARVEN v2.00>- (32767:1/0)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace karven::test
