@@ -1,0 +1,197 @@
+// A packet made from a listing is taken in by a real tosser (crashmail) and
+// the message lands in the echo area with the listing as its text.
+#include "support/run_program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace karven::test {
+namespace {
+
+bool have_crashmail() {
+    static const bool found = std::system("command -v crashmail >/dev/null 2>&1") == 0;
+    return found;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> entries(const std::string& directory) {
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(directory.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") found.push_back(name);
+        }
+        ::closedir(d);
+    }
+    return found;
+}
+
+// The text of a NUL-terminated field of a stored message.
+std::string field(const std::string& message, std::size_t offset, std::size_t size) {
+    if (message.size() < offset) return {};
+    std::string text = message.substr(offset, size);
+    return text.substr(0, text.find('\0'));
+}
+
+// The lines of a text: LF bytes dropped, each CR ends a line. A stored
+// message ends its lines with CR (FTS-0001) and keeps the LF of each CR LF
+// pair it was given; the listing file has CR LF.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (char c : text) {
+        if (c == '\n') continue;
+        if (c == '\r') {
+            lines.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) lines.push_back(current);
+    return lines;
+}
+
+// The message lines without the control lines the tosser adds: kludge lines
+// (beginning with Ctrl-A, such as the PATH line) and SEEN-BY lines.
+std::vector<std::string> without_control_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const std::string& l : lines)
+        if (l.rfind("\x01", 0) != 0 && l.rfind("SEEN-BY:", 0) != 0) kept.push_back(l);
+    return kept;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+struct toss_case {
+    const char* name;
+    std::vector<std::string> listing_args;  // the extraction switches
+    std::string area;
+    std::string host;  // zone:net/node, the /E origin
+    std::string you;   // zone:net/node, the /E destination
+    std::string clock;
+    std::string date;  // the message date the tosser stores
+};
+
+void PrintTo(const toss_case& c, std::ostream* os) { *os << c.name; }
+
+// "/Earea,hz,hn,hf,yz,yn,yf" from two zone:net/node addresses.
+std::string echo_switch(const toss_case& c) {
+    auto parts = [](const std::string& a) {
+        std::size_t colon = a.find(':'), slash = a.find('/');
+        return a.substr(0, colon) + "," + a.substr(colon + 1, slash - colon - 1) + "," + a.substr(slash + 1);
+    };
+    return "/E" + c.area + "," + parts(c.host) + "," + parts(c.you);
+}
+
+// A crashmail configuration for the user's system: its AKA is the packet's
+// destination, the host is a known node that feeds the echo area, and the
+// area and the bad area are *.MSG directories in the scratch directory.
+std::string crashmail_prefs(const std::string& root, const toss_case& c) {
+    return "SYSOP \"Karven Test\"\n"
+           "LOGFILE \"" + root + "/crashmail.log\"\n"
+           "LOGLEVEL 3\n"
+           "STATSFILE \"" + root + "/crashmail.stats\"\n"
+           "INBOUND \"" + root + "/inbound\"\n"
+           "OUTBOUND \"" + root + "/outbound\"\n"
+           "TEMPDIR \"" + root + "/temp\"\n"
+           "CREATEPKTDIR \"" + root + "/temp\"\n"
+           "PACKETDIR \"" + root + "/outbound\"\n"
+           "AKA " + c.you + "\n"
+           "NODE " + c.host + " \"\" \"\"\n"
+           "AREA \"BAD\" " + c.you + " MSG \"" + root + "/bad\"\n"
+           "AREA \"" + c.area + "\" " + c.you + " MSG \"" + root + "/echo\"\n"
+           "EXPORT " + c.host + "\n";
+}
+
+class Toss : public ::testing::TestWithParam<toss_case> {};
+
+TEST_P(Toss, MessageArrivesInTheEchoAreaWithTheListingAsText) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    if (!have_crashmail()) GTEST_SKIP() << "crashmail is not installed (apt-get install crashmail)";
+    const toss_case& c = GetParam();
+    scratch_dir dir;
+    // The sample nodelist shipped with the program.
+    const std::string sample = read_file(std::string(KARVEN_SOURCE_DIR) + "/examples/NODELIST.357");
+    ASSERT_FALSE(sample.empty());
+    dir.write("NODELIST.357", sample);
+    for (const char* d : {"inbound", "outbound", "temp", "bad", "echo", "out"})
+        ASSERT_EQ(::mkdir((dir.path + "/" + d).c_str(), 0755), 0) << d;
+
+    std::vector<std::string> listing = {"/INODELIST.357", "/Olisting.txt"};
+    listing.insert(listing.end(), c.listing_args.begin(), c.listing_args.end());
+    program_result plain = run_karven(dir, {.args = listing, .clock = c.clock});
+    ASSERT_EQ(plain.status, 0) << plain.console;
+
+    std::vector<std::string> packet = {"/INODELIST.357", "/Oout/", echo_switch(c)};
+    packet.insert(packet.end(), c.listing_args.begin(), c.listing_args.end());
+    program_result made = run_karven(dir, {.args = packet, .clock = c.clock});
+    ASSERT_EQ(made.status, 0) << made.console;
+    const std::vector<std::string> packets = entries(dir.path + "/out");
+    ASSERT_EQ(packets.size(), 1u);
+
+    dir.write("crashmail.prefs", crashmail_prefs(dir.path, c));
+    const std::string command = "crashmail SETTINGS '" + dir.path + "/crashmail.prefs' TOSSFILE '" + dir.path +
+                                "/out/" + packets[0] + "' >'" + dir.path + "/crashmail.out' 2>&1";
+    std::system(command.c_str());
+    const std::string report = dir.read("crashmail.out");
+
+    EXPECT_TRUE(entries(dir.path + "/bad").empty()) << "the message went to the bad area:\n" << report;
+    const std::vector<std::string> stored = entries(dir.path + "/echo");
+    ASSERT_EQ(stored.size(), 1u) << "expected one message in the echo area:\n" << report;
+    const std::string message = dir.read("echo/" + stored[0]);
+    ASSERT_GT(message.size(), 190u);
+
+    // The stored message (FTS-0001): from-name at 0, to-name at 36, subject
+    // at 72, date at 144, each NUL-terminated; the text from byte 190.
+    EXPECT_EQ(field(message, 0, 36), "KARVEN");
+    EXPECT_EQ(field(message, 36, 36), "All");
+    EXPECT_EQ(field(message, 72, 72), "Nodelist Update");
+    EXPECT_EQ(field(message, 144, 20), c.date);
+
+    // The listing as a file, less the form feed line that parts comments
+    // from a listing in a file but is never written into a packet.
+    std::vector<std::string> expected;
+    for (const std::string& l : lines_of(dir.read("listing.txt")))
+        if (l != "\f") expected.push_back(l);
+    ASSERT_GT(expected.size(), 3u);
+    expected.insert(expected.end(), {"", "--- <KARVEN v2.00> ---", "",
+                                     " * Origin: via -<KARVEN v2.00>- (" + c.you + ")"});
+    const std::vector<std::string> text =
+        without_control_lines(lines_of(message.substr(190, message.find('\0', 190) - 190)));
+    EXPECT_EQ(joined(text), joined(expected)) << describe_difference(joined(expected), joined(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, Toss,
+    ::testing::Values(
+        toss_case{"net_in_columns", {"/N102"}, "KARVEN.NODES", "1:102/0", "1:102/57", "1991-03-05 14:07:09",
+                  "05 Mar 91  14:07:09"},
+        // A whole zone of raw nodelist lines, one of them longer than 144
+        // characters; node numbers and a date of ten put 0x0A bytes into
+        // the headers.
+        toss_case{"raw_zone_with_0x0A_header_bytes", {"/K1"}, "NODELIST.ZONE1", "1337:12345/10", "1337:54321/10",
+                  "1991-10-10 10:10:10", "10 Oct 91  10:10:10"},
+        toss_case{"comments_and_terse_net", {"/CSUFAE", "/N240", "/T"}, "R24.NODES", "2:240/0", "2:240/1",
+                  "2000-01-01 00:00:00", "01 Jan 00  00:00:00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace karven::test
