@@ -1,0 +1,113 @@
+// Test support: what the program should write for the lines of a small
+// nodelist, built from the lines' own fields, and the nodelist fixtures'
+// common run.
+//
+// The fixtures are well-formed entry lines: fields separated by single
+// commas, no blanks, no empty field between two others, no semicolon. For
+// such lines the fields are simply the texts between the commas.
+#pragma once
+
+#include "support/run_program.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace karven::test {
+
+inline std::vector<std::string> split_fields(const std::string& entry) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t comma = entry.find(',', from);
+        fields.push_back(entry.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    fields.resize(std::max<std::size_t>(fields.size(), 7));
+    return fields;
+}
+
+// Underscores written as blanks, as every layout but the raw one does.
+inline std::string blanked(std::string text) {
+    for (char& c : text)
+        if (c == '_') c = ' ';
+    return text;
+}
+
+// Lines `numbers` (counted from 1) of `lines`, each with its line end.
+inline std::string raw_lines(const std::vector<std::string>& lines, const std::vector<int>& numbers) {
+    std::string text;
+    for (int n : numbers) text += lines.at(static_cast<std::size_t>(n - 1)) + "\n";
+    return text;
+}
+
+// "%4.4s%5.4s%25.24s%21.20s%21.20s%16.15s%5.4s" and " %s" for each flag.
+inline std::string column_entry(const std::string& entry) {
+    std::vector<std::string> f = split_fields(blanked(entry));
+    char text[512];
+    std::snprintf(text, sizeof text, "%4.4s%5.4s%25.24s%21.20s%21.20s%16.15s%5.4s", f[0].c_str(), f[1].c_str(),
+                  f[2].c_str(), f[3].c_str(), f[4].c_str(), f[5].c_str(), f[6].c_str());
+    std::string out = text;
+    for (std::size_t i = 7; i < f.size(); ++i) out += " " + f[i];
+    return out + "\n";
+}
+
+// The terse columns: no location, no flags.
+inline std::string terse_entry(const std::string& entry) {
+    std::vector<std::string> f = split_fields(blanked(entry));
+    char text[512];
+    std::snprintf(text, sizeof text, "%4.4s%5.4s%25.24s%21.20s%16.15s%5.4s\n", f[0].c_str(), f[1].c_str(),
+                  f[2].c_str(), f[4].c_str(), f[5].c_str(), f[6].c_str());
+    return text;
+}
+
+// System name, phone and baud rate (read into 25, 16 and 5 bytes), then
+// twelve empty fields.
+inline std::string dial_entry(const std::string& entry) {
+    std::vector<std::string> f = split_fields(blanked(entry));
+    return f[2].substr(0, 24) + "," + f[5].substr(0, 15) + "," + f[6].substr(0, 4) + std::string(12, ',') + "\n";
+}
+
+// Sysop, system and net/node address, each after SO, centred on 17
+// columns and followed by an empty line.
+inline std::string label_entry(const std::string& entry, const std::string& net) {
+    std::vector<std::string> f = split_fields(blanked(entry));
+    auto centred = [](const std::string& text) {
+        std::size_t indent = text.size() < 17 ? (17 - text.size()) / 2 : 0;
+        return "\x0e" + std::string(indent, ' ') + text + "\n\n";
+    };
+    const std::string number = f[1].substr(0, 4);
+    return centred(f[4].substr(0, 20)) + centred(f[2].substr(0, 24)) + "\x0e" +
+           std::string((17 - number.size()) / 2 - 2, ' ') + net + "/" + number + "\n\n";
+}
+
+// The header line of the net listing.
+inline std::string listing_header(const std::string& net, const std::string& file_name) {
+    return "                LISTING FOR NET" + net + " via Nodelist: " + file_name + "\n\n";
+}
+
+// The header line of a section in the search: an empty line first.
+inline std::string search_header(const std::string& net, const std::string& file_name) {
+    return "\n" + listing_header(net, file_name);
+}
+
+// The fixtures' run: the nodelist NODELIST.004 and the output OUT.TXT in
+// the scratch directory, then the request's own switches.
+inline const std::string fixture_name = "NODELIST.004";
+
+inline program_result run_on_fixture(const scratch_dir& dir, const std::vector<std::string>& request) {
+    std::vector<std::string> args = {"/I" + fixture_name, "/OOUT.TXT"};
+    args.insert(args.end(), request.begin(), request.end());
+    return run_karven(dir, {.args = args, .clock = "1991-03-04 12:00:00"});
+}
+
+// The console of such a run: the switch warnings, the two file lines, the
+// extraction functions' messages and the end.
+inline std::string fixture_console(const std::string& switch_warnings, const std::string& messages) {
+    return banner("Mon Mar 04 12:00:00 1991") + switch_warnings + "Using INPUT FILE : " + fixture_name +
+           "\nUsing OUTPUT FILE : OUT.TXT\n\nProcessing...\n" + messages + "\nKARVEN ends.\n";
+}
+
+}  // namespace karven::test
