@@ -2,7 +2,8 @@
 //
 // A comment line starts with ";" and its kind letter stands right behind it;
 // the lines are copied unchanged, in file order. Plain comments (";" and a
-// blank) are never copied.
+// blank) are never copied. Comment lines are few, so the scan jumps from one
+// ";" to the next instead of splitting every line.
 #include "extract/extract.hpp"
 
 #include "driver/files.hpp"
@@ -11,16 +12,36 @@
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
+#include <cstring>
+
 namespace karven {
+
+namespace {
+
+bool is_chosen_comment(std::string_view text, std::string_view kinds) {
+    return text.size() >= 2 && text[0] == ';' && text[1] != '\0' && kinds.find(text[1]) != std::string_view::npos;
+}
+
+void copy_comments(std::span<char> block, std::string_view kinds) {
+    std::size_t pos = 0;
+    while (pos < block.size()) {
+        auto* semicolon = static_cast<char*>(std::memchr(block.data() + pos, ';', block.size() - pos));
+        if (!semicolon) return;
+        const std::size_t at = static_cast<std::size_t>(semicolon - block.data());
+        if (at > 0 && block[at - 1] != '\n') {
+            pos = line_end(block, at);  // a ";" inside a line
+            continue;
+        }
+        pos = take_line(block, at);
+        if (is_chosen_comment(line.node_line, kinds)) put_text(*out_file, line.node_line);
+    }
+}
+
+}  // namespace
 
 void extract_comments() {
     say("\nExtracting Comments from: %s\n", options.in_name);
-    const std::string_view kinds = options.comment_kinds;
-    while (read_line(nodelist_file)) {
-        const std::string_view text = line.node_line;
-        if (text.size() >= 2 && text[0] == ';' && text[1] != '\0' && kinds.find(text[1]) != std::string_view::npos)
-            put_text(*out_file, text);
-    }
+    for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) copy_comments(block, options.comment_kinds);
 }
 
 }  // namespace karven

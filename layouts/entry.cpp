@@ -8,6 +8,7 @@
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "nodelist/tokenizer.hpp"
+#include "platform/bytes.hpp"
 #include "platform/output.hpp"
 
 #include <cstring>
@@ -49,27 +50,64 @@ namespace {
 
 constexpr std::size_t column_field_size = 81;  // the buffer every field is read into
 
-// Writes a field "%W.Ps", or " %s" when `whole`, as it would stand in a
-// buffer of the column layout's size: straight from the line into the
-// output.
-void put_column(text_output& out, field_span field, std::size_t width, std::size_t precision, bool whole = false) {
+// The part of a field that a buffer of the column layout's size keeps, at
+// most `precision` characters of it.
+std::size_t kept_length(const field_span& field, std::size_t precision) {
     std::size_t n = field.length < column_field_size - 1 ? field.length : column_field_size - 1;
-    if (whole) width = n + 1;
-    else if (n > precision) n = precision;
-    const std::size_t pad = n < width ? width - n : 0;
-    char* p = reserve_output(out, pad + n);
-    std::memset(p, ' ', pad);
-    const char* from = line.node_line.data() + field.begin;
-    const char blank_for_underscore = line.keep_underscores ? '_' : ' ';
-    for (std::size_t i = 0; i < n; ++i) p[pad + i] = from[i] == '_' ? blank_for_underscore : from[i];
-    commit_output(out, pad + n);
+    return n < precision ? n : precision;
 }
 
-// Reads the next field and writes it "%W.Ps".
-void write_next_column(text_output& out, std::size_t width, std::size_t precision) {
-    field_span field;
-    find_field(line.field_pos, field);
-    put_column(out, field, width, precision);
+constexpr std::size_t junk_room = 16;  // behind a copy: see copy_text
+
+// Copies a field's text, underscores written as blanks unless they are
+// kept. The destination needs junk_room bytes behind the text.
+void copy_field_text(char* to, const field_span& field, std::size_t n) {
+    const char* from = line.node_line.data() + field.begin;
+    copy_text(to, from, n, line.keep_underscores ? '_' : ' ', line.node_line.size() - field.begin - n);
+}
+
+constexpr std::size_t column_width = 4 + 5 + 25 + 21 + 21 + 16 + 5;
+constexpr std::size_t terse_width = column_width - 21;
+constexpr std::size_t widest_column = 25;
+constexpr char blanks[] = "                                ";  // more than the widest column
+static_assert(sizeof blanks - 1 >= widest_column + 1);
+
+// The fixed columns, each blanked and then given its field right-aligned
+// ("%W.Ps"), straight from the line. A column's copy may spill junk into
+// the next column, which blanks it before its own copy. The line is split
+// with a cursor of its own, stored back in line.field_pos at the end.
+struct column_row {
+    char* text;
+    std::size_t used = 0;
+    std::size_t pos = 0;
+
+    bool next(field_span& field) {
+        return scan_field(line.node_line.data(), line.node_line.size(), pos, field);
+    }
+
+    void place(const field_span& field, std::size_t width, std::size_t precision) {
+        char* column = text + used;
+        std::memcpy(column, blanks, sizeof blanks - 1);
+        const std::size_t n = kept_length(field, precision);
+        copy_field_text(column + width - n, field, n);
+        used += width;
+    }
+
+    // Reads the next field and places it.
+    void place_next(std::size_t width, std::size_t precision) {
+        field_span field;
+        next(field);
+        place(field, width, precision);
+    }
+};
+
+// " %s": one blank, then the flag.
+void put_flag(text_output& out, const field_span& field) {
+    const std::size_t n = kept_length(field, column_field_size);
+    char* p = reserve_output(out, 1 + n + junk_room);
+    p[0] = ' ';
+    copy_field_text(p + 1, field, n);
+    commit_output(out, n + 1);
 }
 
 }  // namespace
@@ -80,20 +118,23 @@ void write_column_entry() {
     line.field_pos = 0;
     line.keep_underscores = false;
 
-    if (find_field(0, field)) {
-        put_column(out, field, 4, 4);        // keyword "%4.4s"
-        write_next_column(out, 5, 4);        // number "%5.4s"
-        write_next_column(out, 25, 24);      // system name "%25.24s"
-        if (options.opt_terse) find_field(line.field_pos, field);  // the location is not shown
-        else write_next_column(out, 21, 20);  // location "%21.20s"
-        write_next_column(out, 21, 20);      // sysop name "%21.20s"
-        write_next_column(out, 16, 15);      // phone "%16.15s"
-        write_next_column(out, 5, 4);        // baud rate "%5.4s"
-        if (!options.opt_terse) {
-            while (find_field(line.field_pos, field)) put_column(out, field, 0, 0, true);  // " %s"
-        }
+    column_row row{reserve_output(out, column_width + sizeof blanks + junk_room)};
+    if (row.next(field)) {
+        const bool terse = options.opt_terse;
+        row.place(field, 4, 4);  // keyword "%4.4s"
+        row.place_next(5, 4);    // number "%5.4s"
+        row.place_next(25, 24);  // system name "%25.24s"
+        if (terse) row.next(field);   // the location is not shown
+        else row.place_next(21, 20);  // location "%21.20s"
+        row.place_next(21, 20);  // sysop name "%21.20s"
+        row.place_next(16, 15);  // phone "%16.15s"
+        row.place_next(5, 4);    // baud rate "%5.4s"
+        commit_output(out, terse ? terse_width : column_width);
+        if (!terse)
+            while (row.next(field)) put_flag(out, field);
         put_line_end(out);
     }
+    line.field_pos = row.pos;
     line.keep_underscores = true;
 }
 

@@ -1,0 +1,62 @@
+// platform/bytes: byte scans sixteen bytes at a time.
+//
+// The hot paths (splitting fields, copying them into the output) spend most
+// of their time finding the next separator and copying short runs of text.
+// With SSE2 (every x86-64) these run on sixteen bytes at once; elsewhere a
+// plain loop does the same. Nothing here reads or writes outside the ranges
+// it is given.
+#pragma once
+
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace karven {
+
+// The first position from `pos` up to `length` whose byte is a blank, a
+// comma, ";", "\n" or NUL; `length` when there is none.
+inline std::size_t find_field_stop(const char* text, std::size_t pos, std::size_t length) {
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','), semicolon = _mm_set1_epi8(';'),
+                  newline = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+    for (; pos + 16 <= length; pos += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, blank), _mm_cmpeq_epi8(b, comma)),
+                         _mm_or_si128(_mm_cmpeq_epi8(b, semicolon), _mm_cmpeq_epi8(b, newline))),
+            _mm_cmpeq_epi8(b, nul));
+        if (const int bits = _mm_movemask_epi8(stops)) return pos + static_cast<std::size_t>(__builtin_ctz(bits));
+    }
+#endif
+    for (; pos < length; ++pos) {
+        const char c = text[pos];
+        if (c == ' ' || c == ',' || c == ';' || c == '\n' || c == '\0') return pos;
+    }
+    return length;
+}
+
+// Copies `count` bytes, each underscore written as `underscore`. When
+// `spare` (the bytes readable behind the source) is at least 15, the copy
+// works in sixteen-byte steps and writes up to 15 bytes of junk behind the
+// destination, which must have room for them.
+inline void copy_text(char* to, const char* from, std::size_t count, char underscore, std::size_t spare) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (spare >= 15) {
+        const __m128i low_line = _mm_set1_epi8('_');
+        const __m128i replacement = _mm_set1_epi8(underscore);
+        for (; i < count; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i is_low_line = _mm_cmpeq_epi8(b, low_line);
+            const __m128i out = _mm_or_si128(_mm_and_si128(is_low_line, replacement), _mm_andnot_si128(is_low_line, b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), out);
+        }
+        return;
+    }
+#endif
+    for (; i < count; ++i) to[i] = from[i] == '_' ? underscore : from[i];
+}
+
+}  // namespace karven
