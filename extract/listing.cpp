@@ -10,11 +10,13 @@
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "nodelist/line_reader.hpp"
+#include "layouts/layouts.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
 #include <cstring>
 #include <initializer_list>
+#include <span>
 
 namespace karven {
 
@@ -39,15 +41,57 @@ void print_opening_message() {
     }
 }
 
+// True for a line that starts with a single comma: an ordinary node, whose
+// keyword is empty. Most lines are such; they need no splitting.
+bool is_plain_node(std::string_view text) { return text.size() >= 2 && text[0] == ',' && text[1] != ','; }
+
+// The keyword of a line read from a block, without its line end; false when
+// the line has no first field.
+bool read_keyword(std::span<const char> block, std::size_t begin, std::size_t end, char (&keyword)[scan_field_size]) {
+    if (end > begin && block[end - 1] == '\n') --end;
+    if (end > begin && block[end - 1] == '\r') --end;
+    line.node_line = std::string_view(block.data() + begin, end - begin);
+    return get_field(keyword, 0, sizeof keyword);
+}
+
+bool is_closing(std::string_view keyword, std::initializer_list<std::string_view> closing) {
+    for (std::string_view k : closing)
+        if (k == keyword) return true;
+    return false;
+}
+
 // Writes every entry behind the current line up to the first entry whose
-// keyword is one of `closing` (not written) or the end of the file.
+// keyword is one of `closing` (not written) or the end of the file. Raw
+// lines that end in CR LF go to a file as they stand in the nodelist, so a
+// run of them is copied in one piece.
 void copy_section(std::initializer_list<std::string_view> closing) {
+    const bool bulk = !options.opt_labels && entry_layout_is_raw() && out_file->crlf;
     char keyword[scan_field_size];
-    while (read_line(nodelist_file)) {
-        if (!get_field(keyword, 0, sizeof keyword)) continue;
-        for (std::string_view k : closing)
-            if (k == keyword) return;
-        write_selected_entry();
+    for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) {
+        std::size_t run = 0;  // the lines of [run, pos) are still to be copied
+        std::size_t pos = 0;
+        while (pos < block.size()) {
+            const std::size_t end = line_end(block, pos);
+            const std::string_view text(block.data() + pos, end - pos);
+            const bool entry = is_plain_node(text) || read_keyword(block, pos, end, keyword);
+            if (entry && !is_plain_node(text) && is_closing(keyword, closing)) {
+                put_bytes(*out_file, std::string_view(block.data() + run, pos - run));
+                return;
+            }
+            const bool copied_as_is = entry && bulk && (text.back() != '\n' || (text.size() >= 2 && text[text.size() - 2] == '\r'));
+            if (!copied_as_is) {
+                put_bytes(*out_file, std::string_view(block.data() + run, pos - run));
+                run = end;
+                if (entry) {
+                    take_line(block, pos);
+                    write_selected_entry();
+                }
+            } else {
+                line.keep_underscores = false;  // as write_entry leaves it for a raw line
+            }
+            pos = end;
+        }
+        put_bytes(*out_file, std::string_view(block.data() + run, pos - run));
     }
 }
 
@@ -72,6 +116,8 @@ void list_net(std::string_view wanted_net) {
     char keyword[scan_field_size];
 
     while (read_line(nodelist_file)) {
+        const bool rule_waits = listing.region_found && !listing.region_node_found;
+        if (!rule_waits && is_plain_node(line.node_line)) continue;
         if (!get_field(field, 0, sizeof field)) continue;
         if (!is_head_keyword(field)) {
             apply_region_node_rule(wanted_net);

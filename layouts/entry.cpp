@@ -15,14 +15,17 @@
 
 namespace karven {
 
+bool entry_layout_is_raw() { return (options.opt_raw || options.opt_shrink) && !(options.opt_shrink && options.opt_dial); }
+
 void write_entry() {
     line.field_pos = 0;
     line.keep_underscores = false;
     if (!line.node_line.empty() && line.node_line[0] == ';') return;
 
-    if (options.opt_raw || options.opt_shrink) {
-        if (options.opt_shrink && options.opt_dial) write_dial_entry();
-        else put_text(*out_file, line.node_line);
+    if (entry_layout_is_raw()) {
+        put_text(*out_file, line.node_line);
+    } else if (options.opt_shrink && options.opt_dial) {
+        write_dial_entry();
     } else if (options.opt_positional) {
         write_positional_entry();
     } else if (options.opt_dial) {

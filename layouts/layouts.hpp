@@ -17,6 +17,9 @@ namespace karven {
 // Comment lines are never written.
 void write_entry();
 
+// True when write_entry writes entries as the nodelist lines themselves.
+[[nodiscard]] bool entry_layout_is_raw();
+
 void write_dial_entry();
 void write_column_entry();
 void write_positional_entry();
