@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         listing_case{"net_102_terse", {"/N102", "/T"}, "",
                      net_102 + "Formatting output for 80 characters per line\n",
                      header("102") + each({6, 8, 9, 10}, terse_entry)},
+        listing_case{"net_102_positional", {"/N102", "/Psp"}, "", net_102 + "Formatting Positional Output\n",
+                     header("102") + each({6, 8, 9, 10}, system_and_phone)},
         listing_case{"net_102_dialing_without_header", {"/N102", "/D"}, "", net_102, each({6, 8, 9, 10}, dial_entry)},
         listing_case{"net_102_labels", {"/N102", "/L"}, "", net_102,
                      header("102") + each({6, 8, 9, 10}, [](const std::string& l) { return label_entry(l, "102"); })},

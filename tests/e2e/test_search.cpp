@@ -117,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         search_case{"terse", {"/SHUB", "/T"}, "", searching("HUB") + "Formatting output for 80 characters per line\n",
                     header("102") + each({9}, terse_entry)},
         search_case{"all_nets_in_columns", {"/N*"}, "", all_nets, every_section(column_entry)},
+        search_case{"positional_without_layout_message", {"/SHUB", "/Psp"}, "", searching("HUB"),
+                    header("102") + each({9}, system_and_phone)},
         search_case{"dialing_without_headers", {"/SCITY", "/D"}, "", searching("CITY"),
                     each({6, 8, 9, 10, 11, 12, 14, 15}, dial_entry)},
         search_case{"dialing_absent_text", {"/SNOSUCH", "/D"}, "", searching("NOSUCH") + not_found("NOSUCH"),

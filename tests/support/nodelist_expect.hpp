@@ -63,6 +63,14 @@ inline std::string terse_entry(const std::string& entry) {
     return text;
 }
 
+// The positional layout of the letters S and P: "%25.24s%16.15s".
+inline std::string system_and_phone(const std::string& entry) {
+    std::vector<std::string> f = split_fields(blanked(entry));
+    char text[128];
+    std::snprintf(text, sizeof text, "%25.24s%16.15s\n", f[2].c_str(), f[5].c_str());
+    return text;
+}
+
 // System name, phone and baud rate (read into 25, 16 and 5 bytes), then
 // twelve empty fields.
 inline std::string dial_entry(const std::string& entry) {
