@@ -191,7 +191,7 @@ void read_switch(const std::string& argument) {
     if (upper.empty() || (upper[0] != '/' && upper[0] != '-')) return;
 
     switch_line.assign(upper, 0, switch_line_length);
-    line.node_line = switch_line;
+    set_line_text(switch_line);
     line.field_pos = 0;
 
     switch_reader read = upper.size() > 1 ? find_switch(upper[1]) : nullptr;

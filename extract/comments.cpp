@@ -32,7 +32,8 @@ void copy_comments(std::span<char> block, std::string_view kinds) {
             pos = line_end(block, at);  // a ";" inside a line
             continue;
         }
-        pos = take_line(block, at);
+        pos = line_end(block, at);
+        take_line(nodelist_file, block, at, pos);
         if (is_chosen_comment(line.node_line, kinds)) put_text(*out_file, line.node_line);
     }
 }

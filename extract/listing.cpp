@@ -50,7 +50,7 @@ bool is_plain_node(std::string_view text) { return text.size() >= 2 && text[0] =
 bool read_keyword(std::span<const char> block, std::size_t begin, std::size_t end, char (&keyword)[scan_field_size]) {
     if (end > begin && block[end - 1] == '\n') --end;
     if (end > begin && block[end - 1] == '\r') --end;
-    line.node_line = std::string_view(block.data() + begin, end - begin);
+    set_line_text(std::string_view(block.data() + begin, end - begin));
     return get_field(keyword, 0, sizeof keyword);
 }
 
@@ -83,7 +83,7 @@ void copy_section(std::initializer_list<std::string_view> closing) {
                 put_bytes(*out_file, std::string_view(block.data() + run, pos - run));
                 run = end;
                 if (entry) {
-                    take_line(block, pos);
+                    take_line(nodelist_file, block, pos, end);
                     write_selected_entry();
                 }
             } else {

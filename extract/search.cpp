@@ -94,14 +94,14 @@ std::string_view peek_line(std::span<const char> block, std::size_t begin, std::
 }
 
 // Brings the section state up to date over the lines of [from, to), none of
-// which holds the text except perhaps the last: it walks back to the latest
-// head entry whose number can be read. Returns false when a head entry
+// which holds the text: it walks back to the latest head entry whose number
+// can be read. Returns false when a head entry
 // there ends the search in one net.
 bool pass_lines(std::span<const char> block, std::size_t from, std::size_t to, search_state& state) {
     char field[scan_field_size];
     for (std::size_t end = to; end > from;) {
         const std::size_t begin = line_begin(block, end - 1, from);
-        line.node_line = peek_line(block, begin, end);
+        set_line_text(peek_line(block, begin, end));
         if (get_field(field, 0, sizeof field) && is_head_keyword(field)) {
             if (options.net_mode && state.match_count > 0) return false;  // the net's section is over
             if (get_field(field, line.field_pos, sizeof field)) {
@@ -115,13 +115,25 @@ bool pass_lines(std::span<const char> block, std::size_t from, std::size_t to, s
     return true;
 }
 
-// Writes the current line if it is an entry that holds the text in the
-// wanted section.
-void consider_line(std::string_view text, search_state& state) {
+// Takes the line that holds a match of the text in the block's bytes and
+// writes it if it is an entry in the wanted section. The line counts as
+// read: a head entry opens its section here. Returns false when the search
+// is over.
+bool consider_line(std::string_view text, search_state& state) {
     char field[scan_field_size];
-    if (!get_field(field, 0, sizeof field)) return;
-    if (find_ignoring_case(line.node_line, text) == std::string_view::npos) return;
-    if (options.net_mode && state.current_net != options.net_number) return;
+    if (!get_field(field, 0, sizeof field)) return true;
+    if (is_head_keyword(field)) {
+        if (options.net_mode && state.match_count > 0) return false;  // the net's section is over
+        if (get_field(field, line.field_pos, sizeof field)) {
+            state.header_written = false;
+            state.current_net = field;
+        }
+    }
+    // A match in the file's bytes is one in the line, unless it takes in the
+    // CR of a CR LF, which the line no longer has.
+    if (text.find('\r') != std::string_view::npos && find_ignoring_case(line.node_line, text) == std::string_view::npos)
+        return true;
+    if (options.net_mode && state.current_net != options.net_number) return true;
     if (!state.header_written) {
         if (!options.opt_dial)
             write_listing_header("\n                LISTING FOR NET%s via Nodelist: %s%s\n\n", state.current_net);
@@ -129,11 +141,13 @@ void consider_line(std::string_view text, search_state& state) {
     }
     write_selected_entry();
     ++state.match_count;
+    return true;
 }
 
 // Searches one block of whole lines. Most lines hold no match, so the block
-// is searched as a whole and only the lines around a match are split.
-// Returns false when the search is over.
+// is searched as a whole and only the lines that hold one are split; the
+// lines between only bring the section up to date. Returns false when the
+// search is over.
 bool search_block(std::span<char> block, std::string_view text, search_state& state) {
     const std::string_view bytes(block.data(), block.size());
     std::size_t passed = 0;  // lines before this are accounted for
@@ -142,9 +156,9 @@ bool search_block(std::span<char> block, std::string_view text, search_state& st
         if (hit == std::string_view::npos) break;
         const std::size_t begin = line_begin(block, passed + hit, passed);
         const std::size_t end = line_end(block, passed + hit);
-        if (!pass_lines(block, passed, end, state)) return false;
-        take_line(block, begin);
-        consider_line(text, state);
+        if (!pass_lines(block, passed, begin, state)) return false;
+        take_line(nodelist_file, block, begin, end);
+        if (!consider_line(text, state)) return false;
         passed = end;
     }
     return pass_lines(block, passed, block.size(), state);

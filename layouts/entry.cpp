@@ -66,7 +66,8 @@ constexpr std::size_t junk_room = 16;  // behind a copy: see copy_text
 // kept. The destination needs junk_room bytes behind the text.
 void copy_field_text(char* to, const field_span& field, std::size_t n) {
     const char* from = line.node_line.data() + field.begin;
-    copy_text(to, from, n, line.keep_underscores ? '_' : ' ', line.node_line.size() - field.begin - n);
+    copy_text(to, from, n, line.keep_underscores ? '_' : ' ',
+              line.node_line.size() - field.begin - n + line.readable_past_end);
 }
 
 constexpr std::size_t column_width = 4 + 5 + 25 + 21 + 21 + 16 + 5;
@@ -85,7 +86,7 @@ struct column_row {
     std::size_t pos = 0;
 
     bool next(field_span& field) {
-        return scan_field(line.node_line.data(), line.node_line.size(), pos, field);
+        return scan_field(line.node_line.data(), line.node_line.size(), line.readable_past_end, pos, field);
     }
 
     void place(const field_span& field, std::size_t width, std::size_t precision) {

@@ -16,6 +16,16 @@ text_input nodelist_file;
 namespace {
 
 constexpr std::size_t block_size = 1 << 20;
+// Readable bytes kept behind the buffer's end, so that scans of a line may
+// run in sixteen-byte steps up to its last byte.
+constexpr std::size_t tail_padding = 64;
+
+std::size_t usable(const text_input& in) { return in.buffer.size() - tail_padding; }
+
+// Makes line.node_line the `length` bytes at `at` of the buffer.
+void set_current_line(text_input& in, std::size_t at, std::size_t length) {
+    set_line_text(std::string_view(in.buffer.data() + at, length), in.buffer.size() - (at + length));
+}
 constexpr char ctrl_z = 0x1A;
 
 // Reads the next block behind the unread bytes. Leaves `at_end` set when
@@ -26,9 +36,9 @@ void fill(text_input& in) {
         in.end -= in.begin;
         in.begin = 0;
     }
-    if (in.end == in.buffer.size()) in.buffer.resize(in.buffer.size() * 2);
+    if (in.end == usable(in)) in.buffer.resize(usable(in) * 2 + tail_padding);
     for (;;) {
-        ssize_t n = ::read(in.fd, in.buffer.data() + in.end, in.buffer.size() - in.end);
+        ssize_t n = ::read(in.fd, in.buffer.data() + in.end, usable(in) - in.end);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             in.failed = true;
@@ -59,7 +69,7 @@ int open_input(text_input& in, const std::string& path) {
     }
     in = text_input{};
     in.fd = fd;
-    in.buffer.resize(block_size);
+    in.buffer.resize(block_size + tail_padding);
     return 0;
 }
 
@@ -77,7 +87,7 @@ bool read_line(text_input& in) {
                     base[stop - 1] = '\n';  // CR LF arrives as one newline
                     --length;
                 }
-                line.node_line = std::string_view(base + in.begin, length);
+                set_current_line(in, in.begin, length);
                 in.begin = stop + 1;
                 in.scanned = 0;
                 return true;
@@ -86,7 +96,7 @@ bool read_line(text_input& in) {
         }
         if (in.at_end) {
             if (in.begin == in.end) return false;
-            line.node_line = std::string_view(base + in.begin, in.end - in.begin);
+            set_current_line(in, in.begin, in.end - in.begin);
             in.begin = in.end;
             in.scanned = 0;
             return true;
@@ -130,15 +140,13 @@ std::size_t line_end(std::span<const char> block, std::size_t at) {
     return nl ? static_cast<std::size_t>(nl - block.data()) + 1 : block.size();
 }
 
-std::size_t take_line(std::span<char> block, std::size_t at) {
-    const std::size_t end = line_end(block, at);
+void take_line(text_input& in, std::span<char> block, std::size_t at, std::size_t end) {
     std::size_t length = end - at;
     if (length >= 2 && block[end - 1] == '\n' && block[end - 2] == '\r') {
         block[end - 2] = '\n';  // CR LF arrives as one newline
         --length;
     }
-    line.node_line = std::string_view(block.data() + at, length);
-    return end;
+    set_current_line(in, static_cast<std::size_t>(block.data() - in.buffer.data()) + at, length);
 }
 
 void rewind_input(text_input& in) {

@@ -44,10 +44,10 @@ bool read_line(text_input& in);
 // yet folded; they count as read, and stay valid until the next read.
 std::span<char> read_block(text_input& in);
 
-// Makes line.node_line the line of `block` that starts at `at`, as
-// read_line would give it. Returns where the next line starts. Each line of
-// a block may be taken once.
-std::size_t take_line(std::span<char> block, std::size_t at);
+// Makes line.node_line the line of the block (from read_block on `in`) that
+// starts at `at` and ends at `end` (behind its newline), as read_line would
+// give it. Each line of a block may be taken once.
+void take_line(text_input& in, std::span<char> block, std::size_t at, std::size_t end);
 
 // Where the line of `block` that holds position `at` begins and ends (behind
 // its newline), looking no further back than `floor`.

@@ -20,12 +20,21 @@ struct line_state {
     // The current line as read, with its newline when it had one. The text
     // ends at its last byte: the tokenizer reads everything behind as NUL.
     std::string_view node_line;
+    // Bytes that may be read (and are ignored) behind node_line: lines in
+    // the reader's buffer have some, which lets scans run in whole steps.
+    std::size_t readable_past_end = 0;
     std::size_t field_pos = 0;
     // While false, get_field writes each underscore of a field as a blank.
     bool keep_underscores = true;
 };
 
 extern line_state line;
+
+// Makes `text` the current line; `slack` bytes behind it may be read.
+inline void set_line_text(std::string_view text, std::size_t slack = 0) {
+    line.node_line = text;
+    line.readable_past_end = slack;
+}
 
 void reset_line_state();
 
@@ -70,7 +79,8 @@ inline unsigned char class_of(char c) { return classes[static_cast<unsigned char
 // end of the text reads as NUL) and `pos` to the start of the next field.
 // Returns true when `pos` moved. Inline, so that a layout splitting a whole
 // line keeps its cursor in a register.
-inline bool scan_field(const char* text, std::size_t length, std::size_t& pos, field_span& span) {
+inline bool scan_field(const char* text, std::size_t length, std::size_t slack, std::size_t& pos,
+                       field_span& span) {
     using namespace tokenizer_detail;
     const std::size_t start = pos;
     span = field_span{pos, 0};
@@ -87,7 +97,7 @@ inline bool scan_field(const char* text, std::size_t length, std::size_t& pos, f
         while (pos < length && (class_of(text[pos]) & separator)) ++pos;
 
     span.begin = pos;
-    pos = find_field_stop(text, pos, length);
+    pos = find_field_stop(text, pos, length, slack);
     span.length = pos - span.begin;
 
     // The rest of the field, and the separators behind it. A buffer too small
@@ -102,7 +112,7 @@ inline bool scan_field(const char* text, std::size_t length, std::size_t& pos, f
 // turned into blanks. Leaves line.field_pos and returns as get_field does.
 inline bool find_field(std::size_t start, field_span& text) {
     std::size_t pos = start;
-    const bool moved = scan_field(line.node_line.data(), line.node_line.size(), pos, text);
+    const bool moved = scan_field(line.node_line.data(), line.node_line.size(), line.readable_past_end, pos, text);
     line.field_pos = pos;
     return moved;
 }

@@ -16,19 +16,24 @@
 namespace karven {
 
 // The first position from `pos` up to `length` whose byte is a blank, a
-// comma, ";", "\n" or NUL; `length` when there is none.
-inline std::size_t find_field_stop(const char* text, std::size_t pos, std::size_t length) {
+// comma, ";", "\n" or NUL; `length` when there is none. `slack` bytes behind
+// `length` may be read; they are not looked at.
+inline std::size_t find_field_stop(const char* text, std::size_t pos, std::size_t length, std::size_t slack = 0) {
 #if defined(__SSE2__)
     const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','), semicolon = _mm_set1_epi8(';'),
                   newline = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
-    for (; pos + 16 <= length; pos += 16) {
+    for (; pos < length && pos + 16 <= length + slack; pos += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
         const __m128i stops = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, blank), _mm_cmpeq_epi8(b, comma)),
                          _mm_or_si128(_mm_cmpeq_epi8(b, semicolon), _mm_cmpeq_epi8(b, newline))),
             _mm_cmpeq_epi8(b, nul));
-        if (const int bits = _mm_movemask_epi8(stops)) return pos + static_cast<std::size_t>(__builtin_ctz(bits));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (pos + 16 > length) bits |= ~0u << (length - pos);  // the end of the text stops too
+        if (bits != 0) return pos + static_cast<std::size_t>(__builtin_ctz(bits));
     }
+#else
+    (void)slack;
 #endif
     for (; pos < length; ++pos) {
         const char c = text[pos];

@@ -88,7 +88,7 @@ pinned_clock::~pinned_clock() { set_clock_source(nullptr); }
 
 void set_line(const std::string& text) {
     line_storage = text;
-    line.node_line = line_storage;
+    set_line_text(line_storage);
     line.field_pos = 0;
 }
 
