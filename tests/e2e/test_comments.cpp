@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     first + "\n;E Last comment"},
         ending_case{"nothing_behind_ctrl_z", dos_text({first}) + ";S gone\r\n", first + "\n"},
         ending_case{"lone_semicolon_without_newline", dos_text({first}, false) + ";", first + "\n"},
+        ending_case{"lf_line_ends", unix_text({first, "; plain", ";E Last comment"}), first + "\n;E Last comment\n"},
         ending_case{"empty_file", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -248,6 +248,16 @@ INSTANTIATE_TEST_SUITE_P(
         edge_case{"last_line_in_columns_without_newline", dos_text(net_at_end, false) + last_node, {"/N102"}, net_102,
                   listing_header("102", fixture_name) + column_entry(net_at_end[1]) + column_entry(net_at_end[2]) +
                       column_entry(last_node)},
+        // Lines ended by LF alone are written with CR LF like any other.
+        edge_case{"lf_line_ends_net", unix_text(nodelist), {"/N102", "/R"}, net_102,
+                  listing_header("102", fixture_name) + raw_lines(nodelist, {6, 8, 9, 10})},
+        edge_case{"lf_line_ends_shrunk", unix_text(nodelist), {"/K1,10,102"}, shrinking("1", "10", "102"),
+                  raw_lines(nodelist, {2, 4, 6, 8, 9, 10})},
+        edge_case{"mixed_line_ends_shrunk", unix_text(nodelist, true), {"/K1,10,102"}, shrinking("1", "10", "102"),
+                  raw_lines(nodelist, {2, 4, 6, 8, 9, 10})},
+        edge_case{"mixed_line_ends_in_columns", unix_text(nodelist, true), {"/N102"}, net_102,
+                  listing_header("102", fixture_name) + column_entry(nodelist[5]) + column_entry(nodelist[7]) +
+                      column_entry(nodelist[8]) + column_entry(nodelist[9])},
         // A node behind the wanted Region entry that carries the net's
         // number is the net; the Host entry of that number is then not listed.
         edge_case{"region_node_counts_as_the_net", dos_text(region_node_lines), {"/K1,10,20"},

@@ -230,6 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                   searching_net("SOME_CITY", "102"), search_header("102", fixture_name) + raw_lines(same_number, {2, 3})},
         edge_case{"net_search_goes_on_to_a_later_section", dos_text(same_number), {"/SB_NODE", "/N102", "/R"},
                   searching_net("B_NODE", "102"), search_header("102", fixture_name) + raw_lines(same_number, {7})},
+        edge_case{"mixed_line_ends", unix_text(nodelist, true), {"/SCITY", "/R"}, searching("CITY"),
+                  search_header("102", fixture_name) + raw_lines(nodelist, {6, 8, 9, 10}) +
+                      search_header("103", fixture_name) + raw_lines(nodelist, {11, 12}) +
+                      search_header("110", fixture_name) + raw_lines(nodelist, {14, 15})},
         edge_case{"last_line_without_newline", dos_text(last_lines, false) + last_node, {"/SSOMEWHERE", "/R"},
                   searching("SOMEWHERE"), search_header("1", fixture_name) + raw_lines(last_lines, {1, 2}) + last_node},
         edge_case{"last_line_ended_by_ctrl_z", dos_text(last_lines, false) + last_node + "\x1a,3,Gone_Node,Somewhere\r\n",

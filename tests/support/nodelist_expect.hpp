@@ -101,6 +101,14 @@ inline std::string search_header(const std::string& net, const std::string& file
     return "\n" + listing_header(net, file_name);
 }
 
+// Lines each ended by a LF alone, as a nodelist kept on this host may be;
+// with `mixed`, every other line ends in CR LF.
+inline std::string unix_text(const std::vector<std::string>& lines, bool mixed = false) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + (mixed && i % 2 ? "\r\n" : "\n");
+    return text;
+}
+
 // The fixtures' run: the nodelist NODELIST.004 and the output OUT.TXT in
 // the scratch directory, then the request's own switches.
 inline const std::string fixture_name = "NODELIST.004";
