@@ -64,7 +64,7 @@ constexpr std::size_t junk_room = 16;  // behind a copy: see copy_text
 
 // Copies a field's text, underscores written as blanks unless they are
 // kept. The destination needs junk_room bytes behind the text.
-void copy_field_text(char* to, const field_span& field, std::size_t n) {
+[[gnu::always_inline]] inline void copy_field_text(char* to, const field_span& field, std::size_t n) {
     const char* from = line.node_line.data() + field.begin;
     copy_text(to, from, n, line.keep_underscores ? '_' : ' ',
               line.node_line.size() - field.begin - n + line.readable_past_end);
