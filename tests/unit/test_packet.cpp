@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ABCDEFGHIJKLMNOPQRS", {1, 300, 2025, 6, 4, 8, 9, 3, 2410, 2410}, "04 Jul 25  08:09:03"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The documented example written out in hex, independent of any helper.
+// The documented example written out in hex, independent of the word writer.
 TEST(PacketHeaderExample, MatchesTheTabledBytes) {
     set_echo_options({"123", "45", "124", "67"}, "NODES");
     pinned_clock clock(1991, 3, 5, 14, 7, 9);
