@@ -44,7 +44,11 @@ void reset_run() {
     reset_line_state();
     reset_listing_state();
     close_input(nodelist_file);
+    if (is_open(output_file)) close_output(output_file);
+    output_file = text_output{};
     out_file = nullptr;
+    // A terminal that failed in an earlier run starts again with no failure.
+    console = text_output{};
     open_console(console, "CON");
 }
 
