@@ -95,6 +95,8 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
         return result;
     }
     std::vector<std::string> words = {"faketime", "-f", request.clock, KARVEN_BINARY};
+    const std::string report = dir.path + ".peak";
+    if (request.measure_memory) words.insert(words.begin(), {KARVEN_PEAK_MEMORY, report});
     words.insert(words.end(), request.args.begin(), request.args.end());
 
     pid_t pid = ::fork();
@@ -141,6 +143,9 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
         if (in_fd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t n = ::write(in_fd, request.input.data() + fed, std::min<std::size_t>(request.input.size() - fed, 65536));
             if (n > 0) fed += static_cast<std::size_t>(n);
+            if (n > 0) result.input_written += static_cast<std::size_t>(n);
+            if (n > 0 && fed == request.input.size() && request.endless_input && result.input_written < (64u << 20))
+                fed = 0;
             if (n < 0 || fed == request.input.size()) {
                 ::close(in_fd);
                 in_fd = -1;
@@ -158,6 +163,11 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (result.status == 127) ADD_FAILURE() << "could not start faketime or " << KARVEN_BINARY;
+    if (request.measure_memory) {
+        std::ifstream(report) >> result.max_rss_kb;
+        ::unlink(report.c_str());
+        if (result.max_rss_kb <= 0) ADD_FAILURE() << "no memory figure from " << KARVEN_PEAK_MEMORY;
+    }
     return result;
 }
 

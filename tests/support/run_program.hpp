@@ -1,6 +1,7 @@
 // Test support: runs the built karven program in a scratch directory.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct scratch_dir {
 struct program_result {
     std::string console;  // everything on standard output
     int status = -1;      // exit status, or 128 + signal
+    long max_rss_kb = 0;  // with measure_memory: the program's largest resident set, in KiB
+    std::size_t input_written = 0;  // bytes put into standard input before the program stopped reading
 };
 
 struct run_request {
@@ -32,6 +35,9 @@ struct run_request {
     std::string clock = "1991-03-04 12:00:00";  // local time of the run, in UTC
     std::string input;                           // standard input
     bool close_stdout = false;                   // start with standard output not writable
+    bool endless_input = false;                  // standard input is `input` again and again, until
+                                                 // the program stops reading it (64 MiB at most)
+    bool measure_memory = false;                 // find the program's largest resident set
 };
 
 // Runs the program under faketime in `dir`. Fails the calling test (and
