@@ -1,0 +1,685 @@
+// Damaged and unusual input, run through the program: binary garbage, NUL
+// bytes, a line of a megabyte, CR-only line ends, a Ctrl-Z inside a line, a
+// last line without a line end in every layout, an empty nodelist, a
+// nodelist that cannot be opened or read, names too long for the file
+// system, and a reply at the pause prompt that never ends. Each run ends
+// with the documented messages and writes exactly the bytes that the rules
+// for reading and splitting lines give; nothing crashes, nothing is lost.
+#include "support/line_model.hpp"
+#include "support/nodelist_expect.hpp"
+#include "support/run_program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace karven::test {
+namespace {
+
+// ------------------------------------------------------------ the texts
+
+const std::string processing = "\nProcessing...\n";
+const std::string ends = "\nKARVEN ends.\n";
+const std::string aborts = "KARVEN ABORTS\n";
+const std::string extracting = "\nExtracting Comments from: " + fixture_name + "\n";
+const std::string all_nets_message = "Formatting System Information For ALL Nets\n";
+const std::string terse_message = "Formatting output for 80 characters per line\n";
+const std::string positional_message = "Formatting Positional Output\n";
+const std::string zone_only_warnings =
+    "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
+const std::string zone_1_all_regions = "\nShrinking List for Zone 1, All Regions\n";
+const std::string net_not_found = "WARNING - NET not found \n";
+
+std::string listing(const std::string& net) { return "\nFormatting List for Net" + net + " \n"; }
+std::string searching(const std::string& text) { return "\nSearching For System Information " + text + " \n"; }
+std::string not_found(const std::string& text) { return "\nUnable to find listing for >" + text + "<\n"; }
+
+// "@" stands for a NUL byte.
+std::string with_nul(std::string text) {
+    for (char& c : text)
+        if (c == '@') c = '\0';
+    return text;
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// The terse columns: keyword, number, system, sysop, phone, baud rate.
+std::string terse_of(const std::string& line) {
+    field_reader r(line);
+    std::string keyword, number, system, location, sysop, phone, baud;
+    if (!r.get(keyword, 0, 81)) return "";
+    r.next(number, 81);
+    r.next(system, 81);
+    r.next(location, 81);
+    r.next(sysop, 81);
+    r.next(phone, 81);
+    r.next(baud, 81);
+    return right_aligned(keyword, 4, 4) + right_aligned(number, 5, 4) + right_aligned(system, 25, 24) +
+           right_aligned(sysop, 21, 20) + right_aligned(phone, 16, 15) + right_aligned(baud, 5, 4) + "\n";
+}
+
+// The dialing record: system, phone and baud rate as read, twelve empty fields.
+std::string dialing_of(const std::string& line) {
+    field_reader r(line);
+    std::string keyword, number, system, location, sysop, phone, baud;
+    r.get(keyword, 0, 7);
+    r.next(number, 5);
+    r.next(system, 25);
+    r.next(location, 21);
+    r.next(sysop, 21);
+    r.next(phone, 16);
+    r.next(baud, 5);
+    return system + "," + phone + "," + baud + std::string(12, ',') + "\n";
+}
+
+// The label: sysop and system centred on 17 columns, then the net text and
+// the number; each line behind SO and followed by an empty line.
+std::string label_of(const std::string& line, const std::string& net) {
+    field_reader r(line);
+    std::string keyword, number, system, location, sysop;
+    r.get(keyword, 0, 7);
+    r.next(number, 5);
+    r.next(system, 25);
+    r.next(location, 21);
+    r.next(sysop, 21);
+    auto centred = [](const std::string& text) {
+        return "\x0e" + std::string(text.size() < 17 ? (17 - text.size()) / 2 : 0, ' ') + text + "\n\n";
+    };
+    return centred(sysop) + centred(system) + "\x0e" + std::string((17 - number.size()) / 2 - 2, ' ') + net + "/" +
+           number + "\n\n";
+}
+
+// The positional columns of /PNSCYPBF: keyword and number, system, location,
+// sysop, phone, baud rate, then the flags that fit in 81 characters, each
+// behind a blank, padded to 25 columns.
+std::string positional_of(const std::string& line) {
+    field_reader r(line);
+    std::string keyword, number, system, location, sysop, phone, baud, flag, flags;
+    r.get(keyword, 0, 7);
+    r.next(number, 5);
+    r.next(system, 25);
+    r.next(location, 21);
+    r.next(sysop, 21);
+    r.next(phone, 16);
+    r.next(baud, 5);
+    while (r.next(flag, 81) && flags.size() + flag.size() + 1 <= 81) flags += flag + " ";
+    if (flags.size() < 25) flags += std::string(25 - flags.size(), ' ');
+    return right_aligned(keyword, 7, 4) + right_aligned(number, 5, 4) + right_aligned(system, 25, 24) +
+           right_aligned(location, 21, 20) + right_aligned(sysop, 21, 20) + right_aligned(phone, 16, 15) +
+           right_aligned(baud, 5, 4) + " " + flags + "\n";
+}
+
+// --------------------------------------------------------- the nodelists
+
+const std::string zone_1 = "Zone,1,Zone_One,Somewhere,Zed_Smith,1-555-555-0001,9600";
+const std::string host_102 = "Host,102,Net_102,Some_City,Hal_White,1-555-555-0102,9600";
+const std::string node_1 = ",1,First_Node,Some_City,Fay_Black,1-555-555-1001,2400,CM";
+const std::string host_103 = "Host,103,Net_103,Other_City,Otto_King,1-555-555-0103,9600";
+const std::string node_103 = ",1,Other_Node,Other_City,Olga_Hill,1-555-555-1031,2400";
+
+// Every byte value once, the Ctrl-Z last so that all the others are read:
+// a first line of the bytes 00 to 09 (it begins with NUL: no first field),
+// then one line of the bytes 0B to FF without a line end.
+std::string every_byte() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        if (b != 0x1a) bytes += static_cast<char>(b);
+    return bytes + '\x1a';
+}
+const std::string garbage_line = every_byte().substr(11, 244);
+
+// The second line split: its keyword is the bytes 0B to 1F (the Ctrl-Z
+// left out) up to the blank, the rest of that field runs to the comma
+// (2C); the number is the bytes from "-" (2D) to ":" (3A), where ";" ends
+// the line's fields.
+const std::string garbage_keyword = "\x0b\x0c\r\x0e";  // as far as "%4.4s" shows it
+const std::string garbage_number = " -./0";            // "%5.4s"
+const std::string garbage_columns = garbage_keyword + garbage_number + std::string(25 + 21 + 21 + 16 + 5, ' ') + "\n";
+const std::string garbage_terse = garbage_keyword + garbage_number + std::string(25 + 21 + 16 + 5, ' ') + "\n";
+const std::string garbage_dialing = std::string(14, ',') + "\n";
+const std::string garbage_positional = "   " + garbage_keyword + garbage_number +
+                                       std::string(25 + 21 + 21 + 16 + 5, ' ') + " " + std::string(25, ' ') + "\n";
+const std::string garbage_label =
+    "\x0e" + std::string(8, ' ') + "\n\n\x0e" + std::string(8, ' ') + "\n\n\x0e" + std::string(4, ' ') + "*/-./0\n\n";
+
+// NUL bytes: the fields of a line end at its first NUL; the raw line keeps
+// every byte.
+const std::vector<std::string> nul_lines = {
+    zone_1,
+    host_102,
+    with_nul(",1,First@_Node,Some_City,Fay_Black,1-555-555-1001,2400,CM"),
+    with_nul("@,2,Hidden_Node,Some_City,Hy_Den,1-555-555-1002,2400"),  // no first field
+    with_nul(",3,Third_Node,Some@_City,Tom_Tate,1-555-555-1003,2400,XA,Secret_Flag"),
+    with_nul(";S Segment@ of net 102"),
+    with_nul(";@S not a kind"),
+    with_nul("Host@,103,Net_103,Other_City,Otto_King,1-555-555-0103,9600"),  // a Host entry without a number
+    node_103,
+};
+
+// Lines of a megabyte: 350,000 flags; a comment; a flag of a megabyte
+// (the column layout shows 80 characters of it) and a short one behind it.
+// Made when a test needs them, not each time the tests are listed.
+const std::string& many_flags() {
+    static const std::string text = ",2,Big_BBS,Big_City,Bo_Big,1-555-555-1002,9600" + repeated(",XA", 350000);
+    return text;
+}
+const std::string& big_comment() {
+    static const std::string text = ";S " + std::string(1 << 20, 'c');
+    return text;
+}
+const std::string& long_flag() {
+    static const std::string text =
+        ",3,Long_BBS,Long_City,Lo_Long,1-555-555-1003,9600," + std::string(1 << 20, 'W') + ",V";
+    return text;
+}
+const std::string long_flag_shown = ",3,Long_BBS,Long_City,Lo_Long,1-555-555-1003,9600," + std::string(80, 'W') + ",V";
+const std::vector<std::string>& megabyte_lines() {
+    static const std::vector<std::string> lines = {zone_1,        host_102,    node_1,   many_flags(),
+                                                   big_comment(), long_flag(), host_103, node_103};
+    return lines;
+}
+const std::string& megabyte_list() {
+    static const std::string text = dos_text(megabyte_lines());
+    return text;
+}
+
+// CR without LF: the whole file is one line, and ";" ends its fields.
+const std::string cr_text = zone_1 + "\r" + host_102 + "\r" + node_1 + "\r;S A comment\r";
+const std::string cr_fields = zone_1 + "\r" + host_102 + "\r" + node_1 + "\r";
+const std::string cr_comments = ";S First comment\r;E Second comment\r" + node_1 + "\r";
+
+// A Ctrl-Z inside a line behind the first megabyte of the file.
+const std::string cut_line = ",5,Cut_Node,Some";
+const std::string& cut_after_megabyte() {
+    static const std::string text = dos_text({zone_1, host_102, many_flags()}, false) + cut_line +
+                                    "\x1a_City,Cy_Cut,1-555-555-1005,2400\r\n" + node_103 + "\r\n";
+    return text;
+}
+const std::string& cut_comment() {
+    static const std::string text = dos_text({zone_1, big_comment()}, false) + ";E cut\x1a here\r\n";
+    return text;
+}
+
+// The last line without a line end.
+const std::string last_node = ",2,Last_Node,Some_City,Lin_Last,1-555-555-1002,2400,XA";
+const std::string unterminated = dos_text({zone_1, host_102, node_1}, false) + last_node;
+
+// ------------------------------------------------------------ the cases
+
+// One run on a nodelist: the switches behind the nodelist and OUT.TXT, and
+// what the run must give.
+struct expected_run {
+    std::vector<std::string> switches;
+    std::string warnings;  // switch warnings
+    std::string messages;  // the extraction functions' console text
+    std::string output;    // OUT.TXT, with "\n" line ends
+};
+
+void expect_run(const scratch_dir& dir, const expected_run& e) {
+    program_result r = run_on_fixture(dir, e.switches);
+    const std::string console = fixture_console(e.warnings, e.messages);
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    EXPECT_EQ(r.status, 0);
+    const std::string output = crlf(e.output);
+    const std::string written = dir.read("OUT.TXT");
+    EXPECT_TRUE(written == output) << describe_difference(output, written);
+}
+
+struct bad_nodelist_case {
+    const char* name;
+    std::string nodelist;               // the bytes of the nodelist file
+    std::vector<std::string> switches;  // behind the nodelist and OUT.TXT
+    std::string warnings;               // switch warnings
+    std::string messages;               // the extraction functions' console text
+    std::string output;                 // OUT.TXT, with "\n" line ends
+};
+
+void PrintTo(const bad_nodelist_case& c, std::ostream* os) { *os << c.name; }
+
+class BadNodelist : public ::testing::TestWithParam<bad_nodelist_case> {};
+
+TEST_P(BadNodelist, WritesWhatTheLinesHold) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const bad_nodelist_case& c = GetParam();
+    scratch_dir dir;
+    dir.write(fixture_name, c.nodelist);
+    expect_run(dir, {c.switches, c.warnings, c.messages, c.output});
+}
+
+const std::string net_102_header = listing_header("102", fixture_name);
+const std::string no_net_header = search_header("", fixture_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryByteValue, BadNodelist,
+    ::testing::Values(
+        bad_nodelist_case{"columns", every_byte(), {"/N*"}, "", all_nets_message, no_net_header + garbage_columns},
+        bad_nodelist_case{"terse", every_byte(), {"/N*", "/T"}, "", all_nets_message + terse_message,
+                          no_net_header + garbage_terse},
+        bad_nodelist_case{"dialing", every_byte(), {"/N*", "/D"}, "", all_nets_message, garbage_dialing},
+        bad_nodelist_case{"positional", every_byte(), {"/N*", "/PNSCYPBF"}, "", all_nets_message,
+                          no_net_header + garbage_positional},
+        bad_nodelist_case{"labels", every_byte(), {"/N*", "/L"}, "", all_nets_message, no_net_header + garbage_label},
+        bad_nodelist_case{"raw", every_byte(), {"/N*", "/R"}, "", all_nets_message, no_net_header + garbage_line},
+        // xyz{ stands in the line only as xyz{; its upper-case copy holds XYZ{.
+        bad_nodelist_case{"search_folds_letters_only", every_byte(), {"/Sxyz{", "/R"}, "", searching("XYZ{"),
+                          no_net_header + garbage_line},
+        bad_nodelist_case{"comments", every_byte(), {"/C"}, "", extracting, ""},
+        bad_nodelist_case{"shrink", every_byte(), {"/K1"}, zone_only_warnings, zone_1_all_regions + net_not_found,
+                          ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    NulBytes, BadNodelist,
+    ::testing::Values(
+        bad_nodelist_case{"raw_lines_keep_every_byte", dos_text(nul_lines), {"/N102", "/R"}, "", listing("102"),
+                          net_102_header + raw_lines(nul_lines, {2, 3, 5})},
+        bad_nodelist_case{"fields_end_at_the_nul", dos_text(nul_lines), {"/N102"}, "", listing("102"),
+                          net_102_header + column_entry(host_102) + column_entry(",1,First") +
+                              column_entry(",3,Third_Node,Some")},
+        bad_nodelist_case{"comment_copied_whole", dos_text(nul_lines), {"/C"}, "", extracting,
+                          raw_lines(nul_lines, {6})},
+        bad_nodelist_case{"shrunk_zone_keeps_every_byte", dos_text(nul_lines), {"/K1"}, zone_only_warnings,
+                          zone_1_all_regions, raw_lines(nul_lines, {1, 2, 3, 5, 8, 9})},
+        // The search looks at the whole line, as the raw line shows it.
+        bad_nodelist_case{"search_sees_behind_the_nul", dos_text(nul_lines), {"/SSECRET", "/R"}, "",
+                          searching("SECRET"), search_header("102", fixture_name) + raw_lines(nul_lines, {5})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    CarriageReturnsOnly, BadNodelist,
+    ::testing::Values(
+        bad_nodelist_case{"shrunk_zone_is_the_one_line", cr_text + "\x1a", {"/K1"}, zone_only_warnings,
+                          zone_1_all_regions, cr_text},
+        bad_nodelist_case{"no_net_inside_the_line", cr_text + "\x1a", {"/N102", "/R"}, "", listing("102"), ""},
+        bad_nodelist_case{"one_entry_in_columns", cr_text + "\x1a", {"/N1"}, "", listing("1"),
+                          listing_header("1", fixture_name) + column_entry(cr_fields)},
+        bad_nodelist_case{"one_comment", cr_comments + "\x1a", {"/C"}, "", extracting, cr_comments}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    LastLineWithoutLineEnd, BadNodelist,
+    ::testing::Values(
+        bad_nodelist_case{"terse", unterminated, {"/N102", "/T"}, "", listing("102") + terse_message,
+                          net_102_header + terse_entry(host_102) + terse_entry(node_1) + terse_entry(last_node)},
+        bad_nodelist_case{"dialing", unterminated, {"/N102", "/D"}, "", listing("102"),
+                          dial_entry(host_102) + dial_entry(node_1) + dial_entry(last_node)},
+        bad_nodelist_case{"positional", unterminated, {"/N102", "/PNSCYPBF"}, "", listing("102") + positional_message,
+                          net_102_header + positional_of(host_102) + positional_of(node_1) + positional_of(last_node)},
+        bad_nodelist_case{"labels", unterminated, {"/N102", "/L"}, "", listing("102"),
+                          net_102_header + label_entry(host_102, "102") + label_entry(node_1, "102") +
+                              label_entry(last_node, "102")},
+        bad_nodelist_case{"shrunk_zone", unterminated, {"/K1"}, zone_only_warnings, zone_1_all_regions,
+                          zone_1 + "\n" + host_102 + "\n" + node_1 + "\n" + last_node},
+        bad_nodelist_case{"shrunk_zone_dialing", unterminated, {"/K1", "/D"}, zone_only_warnings, zone_1_all_regions,
+                          dial_entry(zone_1) + dial_entry(host_102) + dial_entry(node_1) + dial_entry(last_node)},
+        bad_nodelist_case{"all_nets_in_columns", unterminated, {"/N*"}, "", all_nets_message,
+                          search_header("1", fixture_name) + column_entry(zone_1) + search_header("102", fixture_name) +
+                              column_entry(host_102) + column_entry(node_1) + column_entry(last_node)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyNodelist, BadNodelist,
+    ::testing::Values(
+        bad_nodelist_case{"net_listing", "", {"/N102"}, "", listing("102"), ""},
+        bad_nodelist_case{"shrunk_net", "", {"/K1,10,102"}, "",
+                          "\nShrinking List for Zone 1, Region 10, Net 102 \n" + net_not_found, ""},
+        bad_nodelist_case{"search", "", {"/SHUB"}, "", searching("HUB") + not_found("HUB"), not_found("HUB")},
+        bad_nodelist_case{"all_nets_ctrl_z_alone", "\x1a", {"/N*"}, "", all_nets_message + not_found("_"),
+                          not_found("_")},
+        bad_nodelist_case{"only_line_ends_and_comments", "\r\n\n;\r\n; plain\r\n", {"/N*", "/R"}, "",
+                          all_nets_message + not_found("_"), not_found("_")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same for nodelists of megabytes, made only when the case runs.
+struct big_nodelist_case {
+    const char* name;
+    const std::string& (*nodelist)();
+    std::vector<std::string> switches;
+    std::string warnings;
+    std::string messages;
+    std::string (*output)();  // OUT.TXT, with "\n" line ends
+};
+
+void PrintTo(const big_nodelist_case& c, std::ostream* os) { *os << c.name; }
+
+class BigNodelist : public ::testing::TestWithParam<big_nodelist_case> {};
+
+TEST_P(BigNodelist, WritesWhatTheLinesHold) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const big_nodelist_case& c = GetParam();
+    scratch_dir dir;
+    dir.write(fixture_name, c.nodelist());
+    expect_run(dir, {c.switches, c.warnings, c.messages, c.output()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MegabyteLine, BigNodelist,
+    ::testing::Values(
+        big_nodelist_case{"raw", megabyte_list, {"/N102", "/R"}, "", listing("102"),
+                          [] { return net_102_header + raw_lines(megabyte_lines(), {2, 3, 4, 6}); }},
+        big_nodelist_case{"all_nets_in_columns", megabyte_list, {"/N*"}, "", all_nets_message,
+                          [] {
+                              return search_header("1", fixture_name) + column_entry(zone_1) +
+                                     search_header("102", fixture_name) + column_entry(host_102) +
+                                     column_entry(node_1) + column_entry(many_flags()) + column_entry(long_flag_shown) +
+                                     search_header("103", fixture_name) + column_entry(host_103) +
+                                     column_entry(node_103);
+                          }},
+        big_nodelist_case{"comment", megabyte_list, {"/C"}, "", extracting, [] { return big_comment() + "\n"; }},
+        big_nodelist_case{"shrunk_zone", megabyte_list, {"/K1"}, zone_only_warnings, zone_1_all_regions,
+                          [] { return raw_lines(megabyte_lines(), {1, 2, 3, 4, 6, 7, 8}); }},
+        // 27 flags "XA " fill the 81 characters; of the long flag 80
+        // characters and its blank fit, and the V behind it does not.
+        big_nodelist_case{"positional", megabyte_list, {"/N102", "/PNSCYPBF"}, "", listing("102") + positional_message,
+                          [] {
+                              return net_102_header + positional_of(host_102) + positional_of(node_1) +
+                                     positional_of(many_flags()) + positional_of(long_flag());
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    CtrlZInsideALine, BigNodelist,
+    ::testing::Values(
+        big_nodelist_case{"shrunk_zone_ends_there", cut_after_megabyte, {"/K1"}, zone_only_warnings,
+                          zone_1_all_regions,
+                          [] { return zone_1 + "\n" + host_102 + "\n" + many_flags() + "\n" + cut_line; }},
+        big_nodelist_case{"all_nets_end_there", cut_after_megabyte, {"/N*", "/T"}, "",
+                          all_nets_message + terse_message,
+                          [] {
+                              return search_header("1", fixture_name) + terse_entry(zone_1) +
+                                     search_header("102", fixture_name) + terse_entry(host_102) +
+                                     terse_entry(many_flags()) + terse_entry(cut_line);
+                          }},
+        big_nodelist_case{"comment_ends_there", cut_comment, {"/C"}, "", extracting,
+                          [] { return big_comment() + "\n;E cut"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------- random bytes from fixed seeds
+
+// Random bytes, half of them drawn from the pieces a nodelist is made of so
+// that entries, head entries, comments and line ends of every kind turn up,
+// and no Ctrl-Z before the end; checked against the rules for reading and
+// splitting lines in the raw and column layouts, the comments and the
+// shrunk zones.
+std::string random_nodelist(unsigned seed) {
+    static const std::vector<std::string> pieces = {
+        "Zone",   "Host",  "Region", ",",           ",,",        ";",
+        " ",      "_",     "\r\n",   "\n",          "\r",        std::string(1, '\0'),
+        "1",      "2",     "10",     "\r\nZone,1,", "\r\nHost,", "\r\n;S",
+        "\r\n;E", "\r\n,", "\r\n;"};
+    std::mt19937 random(seed);
+    std::string bytes;
+    while (bytes.size() < 256 * 1024) {
+        if (random() % 2 == 0) {
+            bytes += pieces[random() % pieces.size()];
+        } else {
+            char c = static_cast<char>(random() % 256);
+            bytes += c == '\x1a' ? 'z' : c;
+        }
+    }
+    return seed % 2 ? bytes + "\x1a" : bytes;
+}
+
+class RandomBytes : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomBytes, AreReadAndSplitByTheRules) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const std::string nodelist = random_nodelist(GetParam());
+    const std::vector<std::string> lines = lines_as_read(nodelist);
+    scratch_dir dir;
+    dir.write(fixture_name, nodelist);
+
+    auto raw = [](const std::string& l) { return l; };
+    auto positional = [](const std::string& l) { return positional_of(l); };
+    auto labels = [](const std::string& l) { return label_of(l, "*"); };
+    struct layout {
+        std::vector<std::string> switches;
+        std::string message, output;
+    };
+    // Each layout leaves underscores kept or read as blanks for the head
+    // entries read behind it.
+    for (const layout& l : {layout{{"/N*"}, "", all_nets(lines, fixture_name, columns_of, true)},
+                            layout{{"/N*", "/T"}, terse_message, all_nets(lines, fixture_name, terse_of, true)},
+                            layout{{"/N*", "/R"}, "", all_nets(lines, fixture_name, raw, false)},
+                            layout{{"/N*", "/D"}, "", all_nets(lines, fixture_name, dialing_of, false, false)},
+                            layout{{"/N*", "/PNSCYPBF"}, "", all_nets(lines, fixture_name, positional, false)},
+                            layout{{"/N*", "/L"}, "", all_nets(lines, fixture_name, labels, true)}}) {
+        SCOPED_TRACE(l.switches.back());
+        const std::string none = l.output.empty() ? not_found("_") : "";
+        expect_run(dir, {l.switches, "", all_nets_message + l.message + none, l.output + none});
+    }
+    {
+        SCOPED_TRACE("/C");
+        expect_run(dir, {{"/C"}, "", extracting, chosen_comments(lines, "SUFAE")});
+    }
+    // Zone numbers that an argument can carry: no lower-case letter, at
+    // most five characters.
+    int zones = 0;
+    for (const std::string& zone : zone_numbers(lines)) {
+        bool fits = zone.size() <= 5;
+        for (char c : zone) fits = fits && !(c >= 'a' && c <= 'z');
+        if (!fits) continue;
+        SCOPED_TRACE("/K" + zone);
+        expect_run(dir, {{"/K" + zone},
+                         zone_only_warnings,
+                         "\nShrinking List for Zone " + zone + ", All Regions\n",
+                         zone_lines(lines, zone)});
+        ++zones;
+    }
+    EXPECT_GT(zones, 0) << "a Zone entry stands in the bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomBytes, ::testing::Values(1u, 2u, 3u, 4u));
+
+// -------------------------------------- nodelists that cannot be had
+
+// Monday 4 March 1991: the most recent Friday is day 60.
+const std::string monday = "1991-03-04 12:00:00";
+const std::string monday_banner = banner("Mon Mar 04 12:00:00 1991");
+const std::string small_nodelist = dos_text({";S A comment", zone_1});
+
+std::string using_input(const std::string& name) { return "Using INPUT FILE : " + name + "\n"; }
+std::string error_opening(const std::string& name) { return "\n*** Error opening " + name + " ***\n"; }
+std::string trying_input(const std::string& name) { return "Trying INPUT FILE : " + name + "\n"; }
+std::string using_output(const std::string& name) { return "Using OUTPUT FILE : " + name + "\n"; }
+const std::string default_input = "NO INPUT FILE SPECIFIED, TRYING INPUT FILE : NODELIST.060\n";
+const std::string invalid_default = "\n*** Error INVALID I/O file specified ***\n\n";
+const std::string device_error = "\n*** Error Opening Output Device ***\n\n";
+const std::string pause_prompt = "\nPress RETURN to continue: \n";
+
+std::string named_input_fails(const std::string& name) {
+    return using_input(name) + error_opening(name) + trying_input(name + ".060") + error_opening(name + ".060") + "\n" +
+           aborts + ends;
+}
+
+// Makes a socket file, which no one can open as a file, root included.
+bool make_socket(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+    path.copy(address.sun_path, path.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+struct unopenable_case {
+    const char* name;
+    std::string socket;  // a socket file of this name beside the nodelist NL.TXT
+    std::vector<std::string> args;
+    std::string console;  // behind the banner
+};
+
+void PrintTo(const unopenable_case& c, std::ostream* os) { *os << c.name; }
+
+class UnopenableNodelist : public ::testing::TestWithParam<unopenable_case> {};
+
+TEST_P(UnopenableNodelist, AbortsBeforeTheOutputIsOpened) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const unopenable_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NL.TXT", small_nodelist);
+    ASSERT_TRUE(make_socket(dir.path + "/" + c.socket)) << c.socket;
+    std::vector<std::string> args = c.args;
+    args.push_back("/OOUT.TXT");
+    program_result r = run_karven(dir, {.args = args, .clock = monday});
+
+    const std::string console = monday_banner + c.console;
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(dir.exists("OUT.TXT")) << "an aborted run opened its output";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sockets, UnopenableNodelist,
+    ::testing::Values(unopenable_case{"named", "nl.sock", {"/Inl.sock", "/C"}, named_input_fails("nl.sock")},
+                      unopenable_case{"found_by_the_retry", "nl.060", {"/Inl", "/C"}, named_input_fails("nl")},
+                      unopenable_case{
+                          "default_name", "NODELIST.060", {"/C"}, default_input + invalid_default + aborts + ends}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Permission bits keep an ordinary user from opening the file; root reads
+// it all the same, so there the case says nothing and is skipped.
+TEST(UnreadableNodelist, WithoutReadPermissionAborts) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root, whom permission bits do not stop from reading";
+    scratch_dir dir;
+    dir.write("NL.TXT", small_nodelist);
+    ASSERT_EQ(::chmod((dir.path + "/NL.TXT").c_str(), 0), 0);
+    program_result r = run_karven(dir, {.args = {"/INL.TXT", "/C", "/OOUT.TXT"}, .clock = monday});
+    const std::string console = monday_banner + named_input_fails("NL.TXT");
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(dir.exists("OUT.TXT"));
+}
+
+// A nodelist that opens and then cannot be read: the memory file of the
+// process itself, whose first page is not mapped. The run reports it and
+// ends with status 1, the output empty.
+TEST(UnreadableNodelist, FailedReadIsReported) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    const std::string name = "/proc/self/mem";
+    program_result r = run_karven(dir, {.args = {"/I" + name, "/C", "/N*", "/OOUT.TXT"}, .clock = monday});
+    const std::string console = monday_banner + using_input(name) + using_output("OUT.TXT") + processing +
+                                "\nExtracting Comments from: " + name + "\n" + all_nets_message + not_found("_") +
+                                "\n*** Error reading " + name + " ***\n" + ends;
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    EXPECT_EQ(r.status, 1);
+    const std::string output = crlf("\f\n" + not_found("_"));
+    EXPECT_EQ(dir.read("OUT.TXT"), output);
+}
+
+// ------------------------------------ a file name component of 300 bytes
+
+struct long_name_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string typed;    // standard input
+    std::string console;  // behind the banner
+    int status;
+};
+
+void PrintTo(const long_name_case& c, std::ostream* os) { *os << c.name; }
+
+class NameTooLong : public ::testing::TestWithParam<long_name_case> {};
+
+TEST_P(NameTooLong, TakesTheFailurePath) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const long_name_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.060", small_nodelist);
+    program_result r = run_karven(dir, {.args = c.args, .clock = monday, .input = c.typed});
+    const std::string console = monday_banner + c.console;
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"NODELIST.060"});
+}
+
+const std::string name_300(300, 'n');
+const std::string echo = "/EFIDONET,1,100,1,1,100,2";
+
+INSTANTIATE_TEST_SUITE_P(
+    Component, NameTooLong,
+    ::testing::Values(
+        long_name_case{"nodelist", {"/I" + name_300, "/C", "/OOUT.TXT"}, "", named_input_fails(name_300), 1},
+        long_name_case{"output_falls_back_to_terminal",
+                       {"/C", "/O" + name_300},
+                       "\n",
+                       default_input + using_output(name_300) +
+                           "INVALID OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + pause_prompt + processing +
+                           "\nExtracting Comments from: NODELIST.060\n;S A comment\n" + ends,
+                       0},
+        long_name_case{"packet_prefix",
+                       {echo, "/C", "/O" + name_300},
+                       "",
+                       default_input + using_output(name_300 + "04120000.PKT") + device_error + aborts + ends,
+                       1},
+        long_name_case{"packet_directory",
+                       {echo, "/C", "/O" + name_300 + "/"},
+                       "",
+                       default_input + using_output(name_300 + "/04120000.PKT") + device_error + aborts + ends,
+                       1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------- replies at the pause prompt
+
+// The output goes to the terminal, so the run waits for a line at the
+// prompt; standard input is a pipe.
+class PauseReply : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+        dir.write("NODELIST.060", small_nodelist);
+    }
+
+    program_result run(const std::string& typed, bool endless) {
+        return run_karven(
+            dir, {.args = {"/C"}, .clock = monday, .input = typed, .endless_input = endless, .measure_memory = true});
+    }
+
+    void expect_finished(const program_result& r) {
+        const std::string console = monday_banner + default_input +
+                                    "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + pause_prompt +
+                                    processing + "\nExtracting Comments from: NODELIST.060\n;S A comment\n" + ends;
+        EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+        EXPECT_EQ(r.status, 0);
+    }
+
+    scratch_dir dir;
+};
+
+// Eight megabytes without a line end, then the end of the input: the reply
+// is read to its end and the run goes on, in no more memory than a short
+// reply takes.
+TEST_F(PauseReply, WithoutLineEndIsReadToTheEndOfInput) {
+    const program_result short_reply = run("y\n", false);
+    expect_finished(short_reply);
+    const program_result long_reply = run(std::string(8 << 20, 'y'), false);
+    expect_finished(long_reply);
+    EXPECT_LT(long_reply.max_rss_kb, short_reply.max_rss_kb + 1024)
+        << "the reply is kept in memory: " << long_reply.max_rss_kb << " KiB against " << short_reply.max_rss_kb;
+}
+
+// Lines without end behind the first: the first line is the reply, the
+// rest is left unread, and the run finishes.
+TEST_F(PauseReply, EndlessLinesBehindTheFirst) {
+    const program_result r = run("y\n", true);
+    expect_finished(r);
+    EXPECT_LT(r.input_written, 1u << 20) << "the input behind the reply was read";
+}
+
+}  // namespace
+}  // namespace karven::test
