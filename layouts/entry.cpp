@@ -114,6 +114,27 @@ void put_flag(text_output& out, const field_span& field) {
     commit_output(out, n + 1);
 }
 
+// The flags from `pos` to the end of the line, when they are as simple as
+// nodelist flags usually are, in one piece: " %s" for each flag. Leaves the
+// cursor where the flag loop would; returns false, having written nothing,
+// for any other run of flags.
+bool put_plain_flags(text_output& out, std::size_t& pos) {
+    const std::string_view text = line.node_line;
+    const std::size_t body = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+    if (pos < body) {
+        const std::size_t count = body - pos;
+        if (count > column_field_size - 1) return false;  // a flag might be cut
+        char* p = reserve_output(out, 1 + count + junk_room);
+        p[0] = ' ';
+        if (!copy_plain_flags(p + 1, text.data() + pos, count, text.size() - body + line.readable_past_end)) return false;
+        commit_output(out, 1 + count);
+        pos = body;
+    }
+    // The read that finds no further flag.
+    if (pos >= text.size()) ++pos;
+    return true;
+}
+
 }  // namespace
 
 void write_column_entry() {
@@ -134,7 +155,7 @@ void write_column_entry() {
         row.place_next(16, 15);  // phone "%16.15s"
         row.place_next(5, 4);    // baud rate "%5.4s"
         commit_output(out, terse ? terse_width : column_width);
-        if (!terse)
+        if (!terse && !put_plain_flags(out, row.pos))
             while (row.next(field)) put_flag(out, field);
         put_line_end(out);
     }

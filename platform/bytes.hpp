@@ -64,4 +64,44 @@ inline void copy_text(char* to, const char* from, std::size_t count, char unders
     for (; i < count; ++i) to[i] = from[i] == '_' ? underscore : from[i];
 }
 
+// Copies a run of flags written "A,B,C" as "A B C", each underscore as a
+// blank: the form the column layout writes them in. Returns false, having
+// written junk, when the run is not that simple: it holds a blank, ";",
+// NUL, two commas in a row, or ends in a comma. `spare` bytes behind the
+// source may be read; with at least 16 the copy works in sixteen-byte steps
+// and writes up to 15 bytes of junk behind the destination.
+inline bool copy_plain_flags(char* to, const char* from, std::size_t count, std::size_t spare) {
+    if (count > 0 && from[count - 1] == ',') return false;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (spare >= 16) {
+        const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','), semicolon = _mm_set1_epi8(';'),
+                      low_line = _mm_set1_epi8('_'), nul = _mm_setzero_si128();
+        for (; i < count; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 1));
+            const __m128i is_comma = _mm_cmpeq_epi8(b, comma);
+            const __m128i bad = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(b, blank), _mm_cmpeq_epi8(b, semicolon)),
+                _mm_or_si128(_mm_cmpeq_epi8(b, nul), _mm_and_si128(is_comma, _mm_cmpeq_epi8(after, comma))));
+            // The run does not end in a comma, so a pair of commas reaching
+            // behind it cannot start inside it.
+            const unsigned inside = count - i >= 16 ? 0xFFFFu : (1u << (count - i)) - 1;
+            const unsigned bad_bits = static_cast<unsigned>(_mm_movemask_epi8(bad)) & inside;
+            if (bad_bits != 0) return false;
+            const __m128i to_blank = _mm_or_si128(is_comma, _mm_cmpeq_epi8(b, low_line));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_or_si128(_mm_and_si128(to_blank, blank), _mm_andnot_si128(to_blank, b)));
+        }
+        return true;
+    }
+#endif
+    for (; i < count; ++i) {
+        const char c = from[i];
+        if (c == ' ' || c == ';' || c == '\0' || (c == ',' && i + 1 < count && from[i + 1] == ',')) return false;
+        to[i] = c == ',' || c == '_' ? ' ' : c;
+    }
+    return true;
+}
+
 }  // namespace karven
