@@ -135,15 +135,30 @@ int nodelist_day() {
     return day;
 }
 
+namespace {
+
+// True when the nodelist is read from the pipe or device that standard
+// input is (/I/dev/stdin with the list piped in): a reply read there would
+// be the nodelist's first line, lost to the extraction.
+bool nodelist_is_standard_input() {
+    struct stat in {}, list {};
+    return is_open(nodelist_file) && ::fstat(STDIN_FILENO, &in) == 0 && ::fstat(nodelist_file.fd, &list) == 0 &&
+           in.st_dev == list.st_dev && in.st_ino == list.st_ino && !S_ISREG(in.st_mode);
+}
+
+}  // namespace
+
 void pause_for_return() {
     say("\nPress RETURN to continue: ");
     // The whole reply is consumed, up to and including its line end, and
     // nothing behind it: byte reads, since standard input may be shared.
     char c;
-    for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || c == '\n') break;
+    if (!nodelist_is_standard_input()) {
+        for (;;) {
+            ssize_t n = ::read(STDIN_FILENO, &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == '\n') break;
+        }
     }
     say("\n");
 }

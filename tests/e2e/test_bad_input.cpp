@@ -681,5 +681,16 @@ TEST_F(PauseReply, EndlessLinesBehindTheFirst) {
     EXPECT_LT(r.input_written, 1u << 20) << "the input behind the reply was read";
 }
 
+// The nodelist piped in on standard input: the prompt takes no reply from
+// it, so its first line is extracted like the others.
+TEST_F(PauseReply, IsNotTakenFromANodelistOnStandardInput) {
+    const program_result r = run_karven(dir, {.args = {"/I/dev/stdin", "/C"}, .clock = monday, .input = small_nodelist});
+    const std::string console = monday_banner + using_input("/dev/stdin") +
+                                "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + pause_prompt + processing +
+                                "\nExtracting Comments from: /dev/stdin\n;S A comment\n" + ends;
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
 }  // namespace karven::test
