@@ -105,6 +105,30 @@ struct column_row {
     }
 };
 
+constexpr int fixed_fields = 7;  // keyword to baud rate
+
+// The first seven fields of an ordinary line, found at once: when no blank,
+// ";", NUL or pair of commas comes before its seventh comma (or its end),
+// they are the pieces between its commas, as the tokenizer would read them.
+// `pos` is left where the tokenizer's cursor would stand.
+bool split_fixed_fields(field_span (&fields)[fixed_fields], std::size_t& pos) {
+    const std::string_view text = line.node_line;
+    const std::size_t body = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+    std::size_t commas[fixed_fields];
+    const int found = find_first_commas(text.data(), body, text.size() - body + line.readable_past_end, commas, fixed_fields);
+    if (found < fixed_fields - 1) return false;
+    std::size_t begin = 0;
+    for (int k = 0; k < fixed_fields; ++k) {
+        const std::size_t end = k < found ? commas[k] : body;
+        if (k > 0 && end == begin) return false;  // two commas in a row
+        fields[k] = field_span{begin, end - begin};
+        begin = end + 1;
+    }
+    pos = found == fixed_fields ? commas[fixed_fields - 1] : body;
+    while (pos < text.size() && (text[pos] == ',' || text[pos] == ' ')) ++pos;
+    return true;
+}
+
 // " %s": one blank, then the flag.
 void put_flag(text_output& out, const field_span& field) {
     const std::size_t n = kept_length(field, column_field_size);
@@ -135,28 +159,40 @@ bool put_plain_flags(text_output& out, std::size_t& pos) {
     return true;
 }
 
+// Reads the seven fixed fields, at once where the line allows it. Returns
+// false when the line has no first field.
+bool read_fixed_fields(field_span (&fields)[fixed_fields], std::size_t& pos) {
+    if (split_fixed_fields(fields, pos)) return true;
+    const char* text = line.node_line.data();
+    const std::size_t length = line.node_line.size();
+    pos = 0;
+    if (!scan_field(text, length, line.readable_past_end, pos, fields[0])) return false;
+    for (int k = 1; k < fixed_fields; ++k) scan_field(text, length, line.readable_past_end, pos, fields[k]);
+    return true;
+}
+
 }  // namespace
 
 void write_column_entry() {
     text_output& out = *out_file;
-    field_span field;
     line.field_pos = 0;
     line.keep_underscores = false;
 
     column_row row{reserve_output(out, column_width + sizeof blanks + junk_room)};
-    if (row.next(field)) {
+    field_span fixed[fixed_fields];
+    if (read_fixed_fields(fixed, row.pos)) {
         const bool terse = options.opt_terse;
-        row.place(field, 4, 4);  // keyword "%4.4s"
-        row.place_next(5, 4);    // number "%5.4s"
-        row.place_next(25, 24);  // system name "%25.24s"
-        if (terse) row.next(field);   // the location is not shown
-        else row.place_next(21, 20);  // location "%21.20s"
-        row.place_next(21, 20);  // sysop name "%21.20s"
-        row.place_next(16, 15);  // phone "%16.15s"
-        row.place_next(5, 4);    // baud rate "%5.4s"
+        row.place(fixed[0], 4, 4);                      // keyword "%4.4s"
+        row.place(fixed[1], 5, 4);                      // number "%5.4s"
+        row.place(fixed[2], 25, 24);                    // system name "%25.24s"
+        if (!terse) row.place(fixed[3], 21, 20);        // location "%21.20s"
+        row.place(fixed[4], 21, 20);                    // sysop name "%21.20s"
+        row.place(fixed[5], 16, 15);                    // phone "%16.15s"
+        row.place(fixed[6], 5, 4);                      // baud rate "%5.4s"
         commit_output(out, terse ? terse_width : column_width);
+        field_span flag;
         if (!terse && !put_plain_flags(out, row.pos))
-            while (row.next(field)) put_flag(out, field);
+            while (row.next(flag)) put_flag(out, flag);
         put_line_end(out);
     }
     line.field_pos = row.pos;

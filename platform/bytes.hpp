@@ -64,6 +64,46 @@ inline void copy_text(char* to, const char* from, std::size_t count, char unders
     for (; i < count; ++i) to[i] = from[i] == '_' ? underscore : from[i];
 }
 
+// Finds the first `wanted` commas of text[0, length) and stores their
+// positions. Returns how many it found, or -1 when a blank, ";" or NUL comes
+// before the last of them. `slack` bytes behind `length` may be read.
+inline int find_first_commas(const char* text, std::size_t length, std::size_t slack, std::size_t* commas,
+                             int wanted) {
+    int found = 0;
+    std::size_t pos = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','), semicolon = _mm_set1_epi8(';'),
+                  nul = _mm_setzero_si128();
+    for (; pos < length && pos + 16 <= length + slack; pos += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+        const unsigned inside = length - pos >= 16 ? 0xFFFFu : (1u << (length - pos)) - 1;
+        const unsigned comma_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, comma))) & inside;
+        const unsigned bad_bits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(b, blank), _mm_cmpeq_epi8(b, semicolon)), _mm_cmpeq_epi8(b, nul)))) &
+            inside;
+        // Commas and bad bytes in the order they stand.
+        for (unsigned bits = comma_bits | bad_bits; bits != 0; bits &= bits - 1) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(bits));
+            if (bad_bits & (1u << at)) return -1;
+            commas[found++] = pos + at;
+            if (found == wanted) return found;
+        }
+    }
+#else
+    (void)slack;
+#endif
+    for (; pos < length; ++pos) {
+        const char c = text[pos];
+        if (c == ' ' || c == ';' || c == '\0') return -1;
+        if (c == ',') {
+            commas[found++] = pos;
+            if (found == wanted) return found;
+        }
+    }
+    return found;
+}
+
 // Copies a run of flags written "A,B,C" as "A B C", each underscore as a
 // blank: the form the column layout writes them in. Returns false, having
 // written junk, when the run is not that simple: it holds a blank, ";",
