@@ -29,7 +29,7 @@
 // tell the runs apart. A large nodelist is the nodelist behind 1 MiB of
 // plain comment lines, which no extraction writes: the run must give what
 // the nodelist alone gives, however its lines fall across the reader's
-// blocks.
+// blocks. A repeated nodelist is long enough to overflow the output buffer.
 #include "driver/driver.hpp"
 #include "driver/files.hpp"
 #include "platform/clock.hpp"
@@ -66,6 +66,7 @@ enum run_flags : std::uint8_t {
     sub_directory = 8,   // make a directory "sub" beside the nodelist
     full_terminal = 16,  // standard output is /dev/full: every write to the terminal fails
     large = 0xE0,        // these three bits and not full_terminal: a large nodelist
+    repeated = 0xF0,     // these four bits: the nodelist over and over, past 512 KiB
 };
 
 // A large nodelist is comment lines (never copied) up to where the
@@ -263,11 +264,22 @@ struct request {
     std::uint8_t flags = 0;
 };
 
-bool is_large(const request& r) { return (r.flags & (large | full_terminal)) == large; }
+bool is_large(const request& r) { return (r.flags & repeated) == large; }
+
+// Enough bytes for an output longer than the output buffer of 256 KiB.
+std::string repeated_nodelist(std::string_view nodelist) {
+    std::string bytes;
+    while (!nodelist.empty() && bytes.size() < (512 << 10)) bytes += nodelist;
+    return bytes;
+}
 
 void prepare_files(const request& r, bool as_large) {
     empty_directory(scratch);
-    if (!(r.flags & no_nodelist)) write_file(nodelist_name(), as_large ? large_nodelist(r.nodelist) : r.nodelist);
+    if (!(r.flags & no_nodelist)) {
+        if (as_large) write_file(nodelist_name(), large_nodelist(r.nodelist));
+        else if ((r.flags & repeated) == repeated) write_file(nodelist_name(), repeated_nodelist(r.nodelist));
+        else write_file(nodelist_name(), r.nodelist);
+    }
     if (r.flags & sub_directory) ::mkdir("sub", 0755);
 }
 
