@@ -33,6 +33,8 @@ const std::string terse_message = "Formatting output for 80 characters per line\
 const std::string positional_message = "Formatting Positional Output\n";
 const std::string zone_only_warnings =
     "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
+const std::string region_only_warnings =
+    "WARNING Net Number NOT Specified\nKARVEN will include all NETS for the REGION specified\n\n";
 const std::string zone_1_all_regions = "\nShrinking List for Zone 1, All Regions\n";
 const std::string net_not_found = "WARNING - NET not found \n";
 
@@ -482,6 +484,172 @@ TEST_P(RandomBytes, AreReadAndSplitByTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomBytes, ::testing::Values(1u, 2u, 3u, 4u));
 
+
+// ------------------------------------------- listings of random nodelists
+
+// A nodelist of random lines made of the pieces that decide a listing:
+// head and other keywords in several letter cases, numbers that are equal
+// as text or only as numbers, comments, empty lines, lines beginning with
+// two commas or a NUL, LF and CR LF line ends, sometimes no final line end.
+std::string random_listing_nodelist(unsigned seed) {
+    static const char* keywords[] = {"Zone", "Region", "Host", "Hub", "Pvt", "", "", "", "zone", "HOST"};
+    static const char* numbers[] = {"1", "2", "10", "11", "102", "103", "0102", "1_0"};
+    std::mt19937 random(seed);
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) {
+        const unsigned kind = random() % 20;
+        std::string line;
+        if (kind == 0) line = ";S comment " + std::to_string(i);
+        else if (kind == 1) line = "";
+        else if (kind == 2) line = ",,7,Two_Commas,Place,Sy_Op,1-555,300";
+        else if (kind == 3) line = std::string(1, '\0') + ",8,Nul_Start,Place,Sy_Op,1-555,300";
+        else if (kind == 4) line = std::string(keywords[random() % 10]) + ";" + numbers[random() % 8];
+        else
+            line = std::string(keywords[random() % 10]) + "," + numbers[random() % 8] + ",System_" + std::to_string(i) +
+                   ",Place_" + std::to_string(i) + ",Sy_Op,1-555-555-" + std::to_string(1000 + i) + ",9600,CM";
+        bytes += line + (random() % 4 == 0 ? "\n" : "\r\n");
+    }
+    if (seed % 3 == 0) bytes += "Host,102,Last_Host,Place,Sy_Op,1-555,2400";
+    return bytes;
+}
+
+struct listing_request {
+    std::vector<std::string> switches;
+    bool shrink = false, all_regions = false, all_nets = false;
+    std::string zone, region, net;  // net: the wanted net
+};
+
+// What a listing prints and writes, step by step from its rules: the opening
+// message, the scan for the zone, region and net, the copy of a section,
+// the warnings.
+std::pair<std::string, std::string> listing_of(const std::vector<std::string>& lines, const listing_request& q,
+                                               bool dial, bool labels, bool raw) {
+    std::string console, out;
+    bool zone_found = false, region_found = false, net_found = false, region_node_found = false;
+    bool keep = true;  // how the entry written last left underscores
+    auto write = [&](const std::string& l) {
+        if (labels) {
+            out += label_of(l, q.net);
+            keep = true;
+        } else if ((q.shrink || raw) && !(q.shrink && dial)) {
+            out += l;
+            keep = false;
+        } else if (dial) {
+            out += dialing_of(l);
+            keep = false;
+        } else {
+            out += columns_of(l);
+            keep = true;
+        }
+    };
+    std::size_t i = 0;
+    auto copy = [&](std::initializer_list<std::string_view> closing) {
+        for (++i; i < lines.size(); ++i) {
+            const line_head h = head_of(lines[i], keep);
+            if (!h.has_first_field) continue;
+            for (std::string_view k : closing)
+                if (h.keyword == k) return;
+            write(lines[i]);
+        }
+    };
+    if (!q.shrink) console += listing(q.net);
+    else if (q.all_regions) console += "\nShrinking List for Zone " + q.zone + ", All Regions\n";
+    else if (q.all_nets) console += "\nShrinking List for Zone " + q.zone + ", Region " + q.region + ", All Nets\n";
+    else console += "\nShrinking List for Zone " + q.zone + ", Region " + q.region + ", Net " + q.net + " \n";
+    bool returned = false;
+    for (; i < lines.size() && !returned; ++i) {
+        const std::string& l = lines[i];
+        const line_head h = head_of(l, keep);
+        if (!h.has_first_field) continue;
+        if (!is_head_entry(h.keyword)) {
+            if (region_found && !region_node_found && h.has_number && h.number == q.net) {
+                write(l);
+                region_node_found = net_found = true;
+            }
+            continue;
+        }
+        if ((h.keyword == "Zone" && zone_found) || (h.keyword == "Region" && region_found)) {
+            returned = true;
+            break;
+        }
+        if (!h.has_number) continue;
+        bool written = false;
+        if (q.shrink && h.keyword == "Zone" && h.number == q.zone) {
+            zone_found = true;
+            write(l);
+            written = true;
+            if (q.all_regions) {
+                copy({"Zone"});
+                returned = true;
+                break;
+            }
+        }
+        if (q.shrink && h.keyword == "Region" && h.number == q.region) {
+            if (!zone_found) console += "WARNING - ZONE not found before REGION \n";
+            region_found = true;
+            write(l);
+            written = true;
+            if (q.all_nets) {
+                copy({"Zone", "Region"});
+                returned = true;
+                break;
+            }
+        }
+        if (h.number == q.net && !net_found) {
+            if (q.shrink) {
+                if (!region_found) console += "WARNING - REGION not found before NET \n";
+                net_found = true;
+            } else if (!dial) {
+                out += listing_header(q.net, fixture_name);
+            }
+            if (!written) write(l);
+            copy({"Host", "Zone", "Region"});
+            break;
+        }
+    }
+    if (!returned && q.shrink && !net_found) console += net_not_found;
+    return {console, out};
+}
+
+class RandomListing : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomListing, FollowsTheListingRules) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const std::string nodelist = random_listing_nodelist(GetParam());
+    const std::vector<std::string> lines = lines_as_read(nodelist);
+    scratch_dir dir;
+    dir.write(fixture_name, nodelist);
+    std::mt19937 random(GetParam());
+    static const char* numbers[] = {"1", "2", "10", "11", "102", "103", "0102", "1_0", "999"};
+    auto pick = [&] { return std::string(numbers[random() % 9]); };
+    for (int k = 0; k < 12; ++k) {
+        listing_request q;
+        const std::string zone = pick(), region = pick(), net = pick();
+        std::string warnings;
+        switch (k % 4) {
+            case 0: q = {{"/N" + net}, false, false, false, "", "", net}; break;
+            case 1: q = {{"/K" + zone + "," + region + "," + net}, true, false, false, zone, region, net}; break;
+            case 2:
+                q = {{"/K" + zone + "," + region}, true, false, true, zone, region, ""};
+                warnings = region_only_warnings;
+                break;
+            default:
+                q = {{"/K" + zone}, true, true, false, zone, "", ""};
+                warnings = zone_only_warnings;
+        }
+        for (const char* layout : {"", "/R", "/D", "/L"}) {
+            std::vector<std::string> switches = q.switches;
+            if (*layout) switches.push_back(layout);
+            const std::string l = layout;
+            auto [messages, output] = listing_of(lines, q, l == "/D", l == "/L", l == "/R");
+            SCOPED_TRACE(switches.front() + " " + l);
+            expect_run(dir, {switches, warnings, messages, output});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomListing, ::testing::Range(1u, 21u));
+
 // -------------------------------------- nodelists that cannot be had
 
 // Monday 4 March 1991: the most recent Friday is day 60.
@@ -684,7 +852,8 @@ TEST_F(PauseReply, EndlessLinesBehindTheFirst) {
 // The nodelist piped in on standard input: the prompt takes no reply from
 // it, so its first line is extracted like the others.
 TEST_F(PauseReply, IsNotTakenFromANodelistOnStandardInput) {
-    const program_result r = run_karven(dir, {.args = {"/I/dev/stdin", "/C"}, .clock = monday, .input = small_nodelist});
+    const program_result r =
+        run_karven(dir, {.args = {"/I/dev/stdin", "/C"}, .clock = monday, .input = small_nodelist});
     const std::string console = monday_banner + using_input("/dev/stdin") +
                                 "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + pause_prompt + processing +
                                 "\nExtracting Comments from: /dev/stdin\n;S A comment\n" + ends;
