@@ -68,9 +68,9 @@ private:
         if (one_in(1500)) out += "Zone,2,Zone_Two_Again,Elsewhere,Zoe_Again,2-555-555-0002,9600" + line_end();
         if (one_in(1500)) out += "Zone;no number" + line_end();
         switch (random_() % 40) {
-            case 0:
+            case 0:  // a blank line
                 out += line_end();
-                break;  // a blank line
+                break;
             case 1:
                 out += "," + std::to_string(between(1, 999)) + ",Long_BBS_" + std::string(between(150, 5000), 'x') +
                        ",Long_Town,Lee_Long,1-555-555-0199,9600,CM" + line_end();
