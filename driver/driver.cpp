@@ -78,7 +78,10 @@ void process() {
 bool close_files() {
     bool sound = true;
     if (is_open(nodelist_file)) {
-        if (nodelist_file.failed) {
+        if (nodelist_file.too_long) {
+            say("\n*** Error reading %s: a line is longer than 64 MiB ***\n", options.in_name);
+            sound = false;
+        } else if (nodelist_file.failed) {
             say("\n*** Error reading %s ***\n", options.in_name);
             sound = false;
         }

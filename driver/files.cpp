@@ -77,6 +77,7 @@ int open_packet(const std::string& prefix) {
         std::string name = make_packet_name(options.packet_time + k);
         int error = open_output_file(output_file, prefix + name, open_mode::create_new);
         if (error == 0) {
+            output_file.blank_nul = true;
             options.packet_name = name;
             options.out_name = prefix + name;
             out_file = &output_file;

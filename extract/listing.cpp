@@ -75,12 +75,12 @@ void copy_section(std::initializer_list<std::string_view> closing) {
             const std::string_view text(block.data() + pos, end - pos);
             const bool entry = is_plain_node(text) || read_keyword(block, pos, end, keyword);
             if (entry && !is_plain_node(text) && is_closing(keyword, closing)) {
-                put_bytes(*out_file, std::string_view(block.data() + run, pos - run));
+                put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
                 return;
             }
             const bool copied_as_is = entry && bulk && (text.back() != '\n' || (text.size() >= 2 && text[text.size() - 2] == '\r'));
             if (!copied_as_is) {
-                put_bytes(*out_file, std::string_view(block.data() + run, pos - run));
+                put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
                 run = end;
                 if (entry) {
                     take_line(nodelist_file, block, pos, end);
@@ -91,7 +91,7 @@ void copy_section(std::initializer_list<std::string_view> closing) {
             }
             pos = end;
         }
-        put_bytes(*out_file, std::string_view(block.data() + run, pos - run));
+        put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "nodelist/tokenizer.hpp"
 
 #include <cerrno>
+#include <new>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,7 +37,21 @@ void fill(text_input& in) {
         in.end -= in.begin;
         in.begin = 0;
     }
-    if (in.end == usable(in)) in.buffer.resize(usable(in) * 2 + tail_padding);
+    if (in.end == usable(in)) {
+        // The unread bytes are one line that fills the buffer.
+        if (usable(in) >= longest_line) {
+            in.too_long = in.failed = in.at_end = true;
+            in.end = in.begin;
+            return;
+        }
+        try {
+            in.buffer.resize(usable(in) * 2 + tail_padding);
+        } catch (const std::bad_alloc&) {
+            in.failed = in.at_end = true;
+            in.end = in.begin;
+            return;
+        }
+    }
     for (;;) {
         ssize_t n = ::read(in.fd, in.buffer.data() + in.end, usable(in) - in.end);
         if (n < 0 && errno == EINTR) continue;

@@ -23,9 +23,15 @@ struct text_input {
     bool at_end = false;      // end of file or Ctrl-Z seen: nothing more to read
     bool consumed = false;    // something has been read since the last rewind
     bool failed = false;      // a read or a rewind failed
+    bool too_long = false;    // a line longer than longest_line: reading stopped there
 };
 
 extern text_input nodelist_file;
+
+// The longest line the reader takes whole. A nodelist line is a few hundred
+// bytes at most; a file with a longer one is damaged, and reading stops
+// there rather than letting the line take all memory.
+constexpr std::size_t longest_line = std::size_t(64) << 20;
 
 // Opens a file for reading. Returns 0 or the errno value; a directory is
 // refused with EISDIR.

@@ -59,6 +59,7 @@ int open_output_file(text_output& out, const std::string& path, open_mode mode) 
     out.fd = fd;
     out.crlf = true;
     out.owns_fd = true;
+    out.blank_nul = false;
     out.name = path;
     prepare(out);
     return 0;
@@ -80,8 +81,11 @@ void put_bytes(text_output& out, std::string_view bytes) {
     append(out, bytes.data(), bytes.size());
 }
 
-void put_text(text_output& out, std::string_view text) {
-    if (out.fd < 0) return;
+namespace {
+
+void put_as_is(text_output& out, std::string_view text) { append(out, text.data(), text.size()); }
+
+void put_translated(text_output& out, std::string_view text) {
     if (!out.crlf) {
         append(out, text.data(), text.size());
         return;
@@ -98,6 +102,30 @@ void put_text(text_output& out, std::string_view text) {
         append(out, "\r\n", 2);
         p = lf + 1;
     }
+}
+
+// Text with its NUL bytes written as blanks: a packed message's text ends at
+// its first NUL, so one inside a line would cut the message short.
+void put_without_nul(text_output& out, std::string_view text, void (*put)(text_output&, std::string_view)) {
+    for (std::size_t nul; (nul = text.find('\0')) != std::string_view::npos; text.remove_prefix(nul + 1)) {
+        put(out, text.substr(0, nul));
+        append(out, " ", 1);
+    }
+    put(out, text);
+}
+
+}  // namespace
+
+void put_crlf_text(text_output& out, std::string_view text) {
+    if (out.fd < 0) return;
+    if (out.blank_nul) put_without_nul(out, text, put_as_is);
+    else put_as_is(out, text);
+}
+
+void put_text(text_output& out, std::string_view text) {
+    if (out.fd < 0) return;
+    if (out.blank_nul) put_without_nul(out, text, put_translated);
+    else put_translated(out, text);
 }
 
 void put_char(text_output& out, char c) { put_text(out, std::string_view(&c, 1)); }

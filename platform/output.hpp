@@ -21,6 +21,7 @@ struct text_output {
     bool crlf = false;       // store "\n" as "\r\n"
     bool owns_fd = false;    // close() the descriptor at the end
     bool failed = false;     // a write or the close failed
+    bool blank_nul = false;  // write a NUL byte of text as a blank (packet message text)
     std::string name;        // as shown in messages
     std::vector<char> buffer;
     std::size_t used = 0;
@@ -38,6 +39,9 @@ bool open_console(text_output& out, std::string name);
 [[nodiscard]] inline bool is_open(const text_output& out) { return out.fd >= 0; }
 
 void put_text(text_output& out, std::string_view text);   // line feeds translated
+// Text whose line ends are already CR LF, as a file wants them: written as it
+// stands (NUL bytes excepted, under blank_nul).
+void put_crlf_text(text_output& out, std::string_view text);
 void put_bytes(text_output& out, std::string_view bytes); // byte for byte
 void put_char(text_output& out, char c);                   // translated like text
 void put_blanks(text_output& out, std::size_t count);

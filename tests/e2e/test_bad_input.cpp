@@ -863,3 +863,28 @@ TEST_F(PauseReply, IsNotTakenFromANodelistOnStandardInput) {
 
 }  // namespace
 }  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+// A "line" that never ends (the bytes of /dev/zero) stops the reading at the
+// longest line the reader takes, with a message and status 1, instead of
+// taking all memory.
+TEST(EndlessLine, StopsTheRunWithAnError) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    program_result r = run_karven(dir, {.args = {"/I/dev/zero", "/C", "/Oout.txt"}});
+    const std::string expected = banner("Mon Mar 04 12:00:00 1991") +
+                                 "Using INPUT FILE : /dev/zero\n"
+                                 "Using OUTPUT FILE : out.txt\n"
+                                 "\nProcessing...\n"
+                                 "\nExtracting Comments from: /dev/zero\n"
+                                 "\n*** Error reading /dev/zero: a line is longer than 64 MiB ***\n"
+                                 "\nKARVEN ends.\n";
+    EXPECT_EQ(r.console, expected) << describe_difference(expected, r.console);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read("out.txt"), "");
+}
+
+}  // namespace
+}  // namespace karven::test

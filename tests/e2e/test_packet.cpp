@@ -210,3 +210,37 @@ INSTANTIATE_TEST_SUITE_P(Runs, PacketSameSecond, ::testing::Values(false, true),
 
 }  // namespace
 }  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+// A packed message's text ends at its first NUL, so a NUL inside a nodelist
+// line must not reach the message: it is written as a blank, in raw lines
+// copied in one piece as well as in lines written one by one, while a file
+// keeps the byte.
+TEST(PacketMessage, HoldsNoNulFromTheNodelist) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const std::string with_nul(",1,First\0Node,Some_City,Fay_Black,1-555-555-1001,2400,CM", 56);
+    const std::vector<std::string> lines = {"Zone,1,Zone_One,Somewhere,Zed_Zoner,1-555-555-0001,9600", with_nul,
+                                            std::string(";S\0comment", 10),
+                                            ",2,Second_Node,Some_City,Sy_Second,1-555-555-1002,2400"};
+    for (const std::string& kind : {std::string("/K1"), std::string("/C")}) {
+        scratch_dir dir;
+        dir.write("NODELIST.001", dos_text(lines));
+        program_result r = run_karven(dir, {.args = {"/INODELIST.001", kind, "/EAREA,1,1,1,1,1,2"}});
+        EXPECT_EQ(r.status, 0);
+        const std::string packet = dir.read("04120000.PKT");
+        ASSERT_GT(packet.size(), 0x77u + 3u);
+        const std::string text = packet.substr(0x77, packet.size() - 0x77 - 3);
+        EXPECT_EQ(text.find('\0'), std::string::npos) << kind;
+        if (kind == "/K1") EXPECT_NE(text.find(",1,First Node,Some_City"), std::string::npos);
+        else EXPECT_NE(text.find(";S comment\r\n"), std::string::npos);
+
+        program_result to_file = run_karven(dir, {.args = {"/INODELIST.001", kind, "/Olisting.txt"}});
+        EXPECT_EQ(to_file.status, 0);
+        EXPECT_NE(dir.read("listing.txt").find('\0'), std::string::npos) << kind << ": a file keeps every byte";
+    }
+}
+
+}  // namespace
+}  // namespace karven::test
