@@ -1,5 +1,5 @@
-// Test support: fork, exec under faketime, feed standard input, collect
-// standard output.
+// Test support: fork, exec with the clock pinned by faketime, feed standard
+// input, collect standard output.
 #include "support/run_program.hpp"
 
 #include <gtest/gtest.h>
@@ -82,8 +82,25 @@ std::vector<std::string> scratch_dir::names() const {
     return found;
 }
 
+namespace {
+
+// The library of Debian's faketime package. The tests preload it themselves
+// rather than through the faketime command: the command keeps a named
+// semaphore per process id, and with many runs in parallel a stale one left
+// under a reused id makes it fail with "sem_open: File exists". The library
+// pins the clock the same way, from FAKETIME.
+std::string faketime_library() {
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                             "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                             "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"})
+        if (::access(path, R_OK) == 0) return path;
+    return "";
+}
+
+}  // namespace
+
 bool have_faketime() {
-    static const bool found = ::system("command -v faketime >/dev/null 2>&1") == 0;
+    static const bool found = !faketime_library().empty();
     return found;
 }
 
@@ -94,7 +111,8 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return result;
     }
-    std::vector<std::string> words = {"faketime", "-f", request.clock, KARVEN_BINARY};
+    std::vector<std::string> words = {KARVEN_BINARY};
+    const std::string preload = faketime_library();
     const std::string report = dir.path + ".peak";
     if (request.measure_memory) words.insert(words.begin(), {KARVEN_PEAK_MEMORY, report});
     words.insert(words.end(), request.args.begin(), request.args.end());
@@ -104,8 +122,8 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
         ::dup2(to_child[0], STDIN_FILENO);
         ::dup2(from_child[1], STDOUT_FILENO);
         // A closed descriptor 1 would be taken by the first file opened
-        // in the child (faketime opens its shared memory file there), so
-        // "closed" is standard output open for reading only.
+        // in the child, so "closed" is standard output open for reading
+        // only.
         if (request.close_stdout) {
             int read_only = ::open("/dev/null", O_RDONLY);
             ::dup2(read_only, STDOUT_FILENO);
@@ -114,6 +132,8 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
         for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
         if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
         ::setenv("TZ", "UTC", 1);
+        ::setenv("LD_PRELOAD", preload.c_str(), 1);
+        ::setenv("FAKETIME", request.clock.c_str(), 1);  // an absolute time: the clock stands still
         ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
@@ -162,7 +182,7 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (result.status == 127) ADD_FAILURE() << "could not start faketime or " << KARVEN_BINARY;
+    if (result.status == 127) ADD_FAILURE() << "could not start " << KARVEN_BINARY;
     if (request.measure_memory) {
         std::ifstream(report) >> result.max_rss_kb;
         ::unlink(report.c_str());

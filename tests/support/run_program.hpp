@@ -40,7 +40,7 @@ struct run_request {
     bool measure_memory = false;                 // find the program's largest resident set
 };
 
-// Runs the program under faketime in `dir`. Fails the calling test (and
+// Runs the program in `dir` with its clock pinned by Debian's faketime library. Fails the calling test (and
 // returns status -1) when the program cannot be started.
 program_result run_karven(const scratch_dir& dir, const run_request& request);
 
