@@ -29,7 +29,9 @@
 // tell the runs apart. A large nodelist is the nodelist behind 1 MiB of
 // plain comment lines, which no extraction writes: the run must give what
 // the nodelist alone gives, however its lines fall across the reader's
-// blocks. A repeated nodelist is long enough to overflow the output buffer.
+// blocks. A nodelist and the same with a CR put before every LF that has
+// none must give the same. A repeated nodelist is long enough to overflow
+// the output buffer.
 #include "driver/driver.hpp"
 #include "driver/files.hpp"
 #include "platform/clock.hpp"
@@ -65,9 +67,14 @@ enum run_flags : std::uint8_t {
     no_nodelist = 4,     // write no nodelist file
     sub_directory = 8,   // make a directory "sub" beside the nodelist
     full_terminal = 16,  // standard output is /dev/full: every write to the terminal fails
-    large = 0xE0,        // these three bits and not full_terminal: a large nodelist
-    repeated = 0xF0,     // these four bits: the nodelist over and over, past 512 KiB
+    // The top three bits choose the form of the nodelist:
+    with_cr = 0x20,      // compared with the same nodelist with a CR before every LF
+    large = 0xE0,        // and not full_terminal: behind comment lines, compared with it alone
+    repeated = 0xF0,     // with full_terminal: the nodelist over and over, past 512 KiB
 };
+
+// How the nodelist bytes are written for a run.
+enum class form { plain, large, repeated, cr_before_lf };
 
 // A large nodelist is comment lines (never copied) up to where the
 // reader's first block of 1 MiB ends in the middle of the nodelist bytes,
@@ -264,7 +271,16 @@ struct request {
     std::uint8_t flags = 0;
 };
 
-bool is_large(const request& r) { return (r.flags & repeated) == large; }
+// A CR before every LF that has none: the reader drops one CR before a LF,
+// so the lines it gives are the same.
+std::string with_cr_before_lf(std::string_view nodelist) {
+    std::string bytes;
+    for (std::size_t i = 0; i < nodelist.size(); ++i) {
+        if (nodelist[i] == '\n' && (i == 0 || nodelist[i - 1] != '\r')) bytes += '\r';
+        bytes += nodelist[i];
+    }
+    return bytes;
+}
 
 // Enough bytes for an output longer than the output buffer of 256 KiB.
 std::string repeated_nodelist(std::string_view nodelist) {
@@ -273,12 +289,15 @@ std::string repeated_nodelist(std::string_view nodelist) {
     return bytes;
 }
 
-void prepare_files(const request& r, bool as_large) {
+void prepare_files(const request& r, form f) {
     empty_directory(scratch);
     if (!(r.flags & no_nodelist)) {
-        if (as_large) write_file(nodelist_name(), large_nodelist(r.nodelist));
-        else if ((r.flags & repeated) == repeated) write_file(nodelist_name(), repeated_nodelist(r.nodelist));
-        else write_file(nodelist_name(), r.nodelist);
+        switch (f) {
+            case form::plain: write_file(nodelist_name(), r.nodelist); break;
+            case form::large: write_file(nodelist_name(), large_nodelist(r.nodelist)); break;
+            case form::repeated: write_file(nodelist_name(), repeated_nodelist(r.nodelist)); break;
+            case form::cr_before_lf: write_file(nodelist_name(), with_cr_before_lf(r.nodelist)); break;
+        }
     }
     if (r.flags & sub_directory) ::mkdir("sub", 0755);
 }
@@ -368,21 +387,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (home < 0 || ::chdir(scratch.c_str()) != 0) std::abort();
-    auto run_all = [&](bool as_large) {
-        prepare_files(r, as_large);
+    auto run_all = [&](form f) {
+        prepare_files(r, f);
         const int status = run(r);
         if (r.flags & after_itself) run(r);
         auto files = snapshot();
         files.erase("./" + nodelist_name());
         return std::pair{status, files};
     };
-    const auto first = run_all(is_large(r));
-    if ((r.flags & same_twice) || is_large(r)) {
-        // The nodelist alone must give what it gives behind the comment lines.
-        const auto second = run_all(false);
+    // The first run, and what a second run is compared with it for.
+    form first_form = form::plain, second_form = form::plain;
+    const char* what = nullptr;
+    if ((r.flags & repeated) == repeated) first_form = second_form = form::repeated;
+    if (r.flags & same_twice) what = "the same run twice";
+    if ((r.flags & repeated) == large) {
+        first_form = form::large;
+        what = "the nodelist behind comment lines and the nodelist alone";
+    } else if ((r.flags & large) == with_cr) {
+        second_form = form::cr_before_lf;
+        what = "the nodelist and the nodelist with CR LF line ends";
+    }
+    const auto first = run_all(first_form);
+    if (what) {
+        const auto second = run_all(second_form);
         if (second != first) {
-            std::fprintf(stderr, "%s gave different results: status %d then %d, %zu then %zu files\n",
-                         is_large(r) ? "the large nodelist and the nodelist alone" : "the same run twice",
+            std::fprintf(stderr, "%s gave different results: status %d then %d, %zu then %zu files\n", what,
                          first.first, second.first, first.second.size(), second.second.size());
             for (const auto& [name, bytes] : first.second) {
                 auto other = second.second.find(name);

@@ -4,10 +4,12 @@
 //   clock     "YYYY-MM-DD hh:mm:ss", UTC, from 1980 on
 //   flags     the run byte of fuzz_run, a number (1: the run is made twice
 //             and compared, 2: twice in a row, 4: no nodelist, 8: a "sub"
-//             directory, 16: the terminal refuses every write, 224: the
-//             nodelist behind comment lines, so that the reader's first
-//             block of 1 MiB ends in its middle, 240: the nodelist over and
-//             over, past 512 KiB, with the terminal refusing every write)
+//             directory, 16: the terminal refuses every write, 32: the
+//             run compared with one over the nodelist with CR LF line ends,
+//             224: the nodelist behind comment lines, so that the reader's
+//             first block of 1 MiB ends in its middle, 240: the nodelist
+//             over and over, past 512 KiB, with the terminal refusing every
+//             write)
 //   argument  "/I@" names the nodelist (NODELIST.ddd of the clock's day) and
 //             "/O@" makes the output the nodelist; "/O" with a name from
 //             fuzz_run's table (OUT, CON, con, missing/OUT, OUT?, sub/,
