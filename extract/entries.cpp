@@ -4,6 +4,7 @@
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "layouts/layouts.hpp"
+#include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
 namespace karven {
@@ -12,20 +13,35 @@ bool is_head_keyword(std::string_view keyword) {
     return keyword == "Host" || keyword == "Zone" || keyword == "Region";
 }
 
+bool read_head_keyword(bool& head) {
+    field_span keyword;
+    const bool found = find_field(0, keyword);
+    head = found && is_head_keyword(line.node_line.substr(keyword.begin, keyword.length));
+    return found;
+}
+
 void write_selected_entry() {
     if (options.opt_labels) write_label_entry(options.net_number);
     else write_entry();
 }
 
-void write_listing_header(std::string_view format, std::string_view net) {
-    // The base name and the extension (with its ".") of the nodelist's name;
-    // the directory is not shown.
+void write_listing_header(bool after_empty_line, std::string_view net) {
+    // "\n                LISTING FOR NET%s via Nodelist: %s%s\n\n" (the search) or
+    // the same without the first "\n" (the net listing), with the net, the
+    // base name and the extension (with its ".") of the nodelist's name; the
+    // directory is not shown. Written piece by piece: a listing of every
+    // net writes one for each net.
     std::string_view name = options.in_name;
     std::size_t slash = name.rfind('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) dot = name.size();
-    print(*out_file, format, net, name.substr(0, dot), name.substr(dot));
+    text_output& out = *out_file;
+    if (after_empty_line) put_line_end(out);
+    put_bytes(out, "                LISTING FOR NET");
+    put_text(out, net);
+    put_bytes(out, " via Nodelist: ");
+    put_text(out, name);  // the base name and the extension
+    put_line_end(out);
+    put_line_end(out);
 }
 
 }  // namespace karven

@@ -10,11 +10,18 @@ constexpr std::size_t scan_field_size = 81;
 
 [[nodiscard]] bool is_head_keyword(std::string_view keyword);
 
+// Reads the keyword of the current line without copying it. Returns false
+// when the line has no first field; `head` tells whether the keyword is
+// "Zone", "Region" or "Host" (no blank turned from an underscore, and no
+// cut to the buffer's size, can make or unmake one of these).
+bool read_head_keyword(bool& head);
+
 // Writes the current line as an entry: a label with /L, else in the layout
 // the switches chose.
 void write_selected_entry();
 
-// "LISTING FOR NET..." with the nodelist's file name.
-void write_listing_header(std::string_view format, std::string_view net);
+// The header line "LISTING FOR NET..." with the nodelist's file name, after
+// an empty line in the search.
+void write_listing_header(bool after_empty_line, std::string_view net);
 
 }  // namespace karven

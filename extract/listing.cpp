@@ -153,7 +153,7 @@ void list_net(std::string_view wanted_net) {
                 if (!listing.region_found) say("WARNING - REGION not found before NET \n");
                 listing.net_found = true;
             } else if (!options.opt_dial) {
-                write_listing_header("                LISTING FOR NET%s via Nodelist: %s%s\n\n", wanted_net);
+                write_listing_header(false, wanted_net);
             }
             // A Zone or Region entry that is also the net's head is written once.
             if (!written) write_selected_entry();

@@ -83,6 +83,7 @@ struct search_state {
     std::string current_net;
     bool header_written = false;
     std::uint64_t match_count = 0;
+    bool text_has_cr = false;  // see consider_line
 };
 
 // The line that ends at `end`, without its line end: enough to read its
@@ -102,7 +103,8 @@ bool pass_lines(std::span<const char> block, std::size_t from, std::size_t to, s
     for (std::size_t end = to; end > from;) {
         const std::size_t begin = line_begin(block, end - 1, from);
         set_line_text(peek_line(block, begin, end));
-        if (get_field(field, 0, sizeof field) && is_head_keyword(field)) {
+        bool head = false;
+        if (read_head_keyword(head) && head) {
             if (options.net_mode && state.match_count > 0) return false;  // the net's section is over
             if (get_field(field, line.field_pos, sizeof field)) {
                 state.header_written = false;
@@ -121,8 +123,9 @@ bool pass_lines(std::span<const char> block, std::size_t from, std::size_t to, s
 // is over.
 bool consider_line(std::string_view text, search_state& state) {
     char field[scan_field_size];
-    if (!get_field(field, 0, sizeof field)) return true;
-    if (is_head_keyword(field)) {
+    bool head = false;
+    if (!read_head_keyword(head)) return true;
+    if (head) {
         if (options.net_mode && state.match_count > 0) return false;  // the net's section is over
         if (get_field(field, line.field_pos, sizeof field)) {
             state.header_written = false;
@@ -131,12 +134,12 @@ bool consider_line(std::string_view text, search_state& state) {
     }
     // A match in the file's bytes is one in the line, unless it takes in the
     // CR of a CR LF, which the line no longer has.
-    if (text.find('\r') != std::string_view::npos && find_ignoring_case(line.node_line, text) == std::string_view::npos)
+    if (state.text_has_cr && find_ignoring_case(line.node_line, text) == std::string_view::npos)
         return true;
     if (options.net_mode && state.current_net != options.net_number) return true;
     if (!state.header_written) {
         if (!options.opt_dial)
-            write_listing_header("\n                LISTING FOR NET%s via Nodelist: %s%s\n\n", state.current_net);
+            write_listing_header(true, state.current_net);
         state.header_written = true;
     }
     write_selected_entry();
@@ -173,6 +176,7 @@ void search_system_info() {
     const std::string_view text = options.sysinfo_text;
 
     search_state state;
+    state.text_has_cr = text.find('\r') != std::string_view::npos;
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
         if (!search_block(block, text, state)) return;
     if (state.match_count == 0) {
