@@ -79,21 +79,26 @@ static_assert(sizeof blanks - 1 >= widest_column + 1);
 // The fixed columns, each blanked and then given its field right-aligned
 // ("%W.Ps"), straight from the line. A column's copy may spill junk into
 // the next column, which blanks it before its own copy. The line is split
-// with a cursor of its own, stored back in line.field_pos at the end.
+// with a cursor of its own, stored back in line.field_pos at the end. The
+// row keeps its own copy of the line's place: the stores into the output
+// could otherwise stand for stores into `line`, which would then be read
+// anew for every field.
 struct column_row {
     char* text;
+    const std::string_view source = line.node_line;
+    const std::size_t slack = line.readable_past_end;
+    const char underscore = line.keep_underscores ? '_' : ' ';
     std::size_t used = 0;
     std::size_t pos = 0;
 
-    bool next(field_span& field) {
-        return scan_field(line.node_line.data(), line.node_line.size(), line.readable_past_end, pos, field);
-    }
+    bool next(field_span& field) { return scan_field(source.data(), source.size(), slack, pos, field); }
 
     void place(const field_span& field, std::size_t width, std::size_t precision) {
         char* column = text + used;
         std::memcpy(column, blanks, sizeof blanks - 1);
         const std::size_t n = kept_length(field, precision);
-        copy_field_text(column + width - n, field, n);
+        copy_text(column + width - n, source.data() + field.begin, n, underscore,
+                  source.size() - field.begin - n + slack);
         used += width;
     }
 
