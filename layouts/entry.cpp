@@ -35,18 +35,24 @@ void write_entry() {
     }
 }
 
-void write_dial_entry() {
-    char keyword[7], number[5], system[25], location[21], sysop[21], phone[16], baud[5];
+void read_entry_fields(entry_fields& f, bool through_baud) {
+    f.phone[0] = f.baud[0] = '\0';
     line.field_pos = 0;
-    get_field(keyword, 0, sizeof keyword);
-    get_field(number, line.field_pos, sizeof number);
-    get_field(system, line.field_pos, sizeof system);
-    get_field(location, line.field_pos, sizeof location);
-    get_field(sysop, line.field_pos, sizeof sysop);
-    get_field(phone, line.field_pos, sizeof phone);
-    get_field(baud, line.field_pos, sizeof baud);
+    get_field(f.keyword, 0, sizeof f.keyword);
+    get_field(f.number, line.field_pos, sizeof f.number);
+    get_field(f.system, line.field_pos, sizeof f.system);
+    get_field(f.location, line.field_pos, sizeof f.location);
+    get_field(f.sysop, line.field_pos, sizeof f.sysop);
+    if (!through_baud) return;
+    get_field(f.phone, line.field_pos, sizeof f.phone);
+    get_field(f.baud, line.field_pos, sizeof f.baud);
+}
+
+void write_dial_entry() {
+    entry_fields f;
+    read_entry_fields(f);
     // "%s,%s,%s,,,,,,,,,,,,\n": fifteen fields, twelve of them empty.
-    print(*out_file, "%s,%s,%s,,,,,,,,,,,,\n", system, phone, baud);
+    print(*out_file, "%s,%s,%s,,,,,,,,,,,,\n", f.system, f.phone, f.baud);
 }
 
 namespace {

@@ -36,23 +36,17 @@ void write_centred_line(std::string_view text) {
 }  // namespace
 
 void write_label_entry(std::string_view net_text) {
-    char keyword[7], number[5], system[25], location[21], sysop[21];
-    line.field_pos = 0;
     line.keep_underscores = false;
-    get_field(keyword, 0, sizeof keyword);
-    get_field(number, line.field_pos, sizeof number);
-    get_field(system, line.field_pos, sizeof system);
-    get_field(location, line.field_pos, sizeof location);
-    get_field(sysop, line.field_pos, sizeof sysop);
-
-    write_centred_line(sysop);
-    write_centred_line(system);
+    entry_fields f;
+    read_entry_fields(f, false);  // the keyword and the location are read, not written
+    write_centred_line(f.sysop);
+    write_centred_line(f.system);
     // The address line centres the number alone: the net text and the "/"
     // stand in the two columns taken off.
-    start_label_line((label_width - std::strlen(number)) / 2 - 2);
+    start_label_line((label_width - std::strlen(f.number)) / 2 - 2);
     put_text(*out_file, net_text);
     put_char(*out_file, '/');
-    put_text(*out_file, number);
+    put_text(*out_file, f.number);
     end_label_line();
     line.keep_underscores = true;
 }

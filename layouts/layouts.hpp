@@ -13,6 +13,22 @@
 
 namespace karven {
 
+// The fields that the dialing, positional and label layouts read, each cut
+// to its buffer: keyword to baud rate.
+struct entry_fields {
+    char keyword[7];
+    char number[5];
+    char system[25];
+    char location[21];
+    char sysop[21];
+    char phone[16];
+    char baud[5];
+};
+
+// Reads the current line's fields from index 0 up to the sysop name, or
+// with `through_baud` up to the baud rate; the rest stay empty.
+void read_entry_fields(entry_fields& fields, bool through_baud = true);
+
 // Writes the current line in the layout that /D, /P, /R, /T and /K chose.
 // Comment lines are never written.
 void write_entry();

@@ -38,30 +38,23 @@ std::size_t collect_flags(char (&flags)[flags_capacity + 1]) {
 }  // namespace
 
 void write_positional_entry() {
-    char keyword[7], number[5], system[25], location[21], sysop[21], phone[16], baud[5];
+    entry_fields f;
+    read_entry_fields(f);
     char flags[flags_capacity + 1];
-    line.field_pos = 0;
-    get_field(keyword, 0, sizeof keyword);
-    get_field(number, line.field_pos, sizeof number);
-    get_field(system, line.field_pos, sizeof system);
-    get_field(location, line.field_pos, sizeof location);
-    get_field(sysop, line.field_pos, sizeof sysop);
-    get_field(phone, line.field_pos, sizeof phone);
-    get_field(baud, line.field_pos, sizeof baud);
     std::size_t flags_length = collect_flags(flags);
 
     text_output& out = *out_file;
     for (char letter : options.positional_letters) {
         switch (letter) {
             case 'N':
-                put_right(out, keyword, 7, 4);  // "%7.4s"
-                put_right(out, number, 5, 4);   // "%5.4s"
+                put_right(out, f.keyword, 7, 4);  // "%7.4s"
+                put_right(out, f.number, 5, 4);   // "%5.4s"
                 break;
-            case 'S': put_right(out, system, 25, 24); break;    // "%25.24s"
-            case 'C': put_right(out, location, 21, 20); break;  // "%21.20s"
-            case 'Y': put_right(out, sysop, 21, 20); break;     // "%21.20s"
-            case 'P': put_right(out, phone, 16, 15); break;     // "%16.15s"
-            case 'B': put_right(out, baud, 5, 4); break;        // "%5.4s"
+            case 'S': put_right(out, f.system, 25, 24); break;    // "%25.24s"
+            case 'C': put_right(out, f.location, 21, 20); break;  // "%21.20s"
+            case 'Y': put_right(out, f.sysop, 21, 20); break;     // "%21.20s"
+            case 'P': put_right(out, f.phone, 16, 15); break;     // "%16.15s"
+            case 'B': put_right(out, f.baud, 5, 4); break;        // "%5.4s"
             case 'F':
                 put_char(out, ' ');  // " %-25s"
                 put_left(out, std::string_view(flags, flags_length), 25);
