@@ -58,16 +58,7 @@ class Comments : public ::testing::TestWithParam<comment_case> {};
 TEST_P(Comments, CopiesTheChosenKinds) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const comment_case& c = GetParam();
-    scratch_dir dir;
-    dir.write(fixture_name, dos_text(nodelist));
-    program_result r = run_on_fixture(dir, c.switches);
-
-    const std::string console = fixture_console("", c.messages);
-    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
-    const std::string output = crlf(c.output);
-    const std::string written = dir.read("OUT.TXT");
-    EXPECT_EQ(written, output) << describe_difference(output, written);
-    EXPECT_EQ(r.status, 0);
+    expect_fixture_run(dos_text(nodelist), c.switches, "", c.messages, c.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -73,16 +73,7 @@ class ListingOfSampleNodelist : public ::testing::TestWithParam<listing_case> {}
 TEST_P(ListingOfSampleNodelist, WritesTheSelectedLines) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const listing_case& c = GetParam();
-    scratch_dir dir;
-    dir.write(fixture_name, dos_text(nodelist));
-    program_result r = run_on_fixture(dir, c.switches);
-
-    const std::string console = fixture_console(c.switch_warnings, c.messages);
-    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
-    const std::string output = crlf(c.output);
-    const std::string written = dir.read("OUT.TXT");
-    EXPECT_EQ(written, output) << describe_difference(output, written);
-    EXPECT_EQ(r.status, 0);
+    expect_fixture_run(dos_text(nodelist), c.switches, c.switch_warnings, c.messages, c.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(

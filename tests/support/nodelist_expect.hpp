@@ -9,6 +9,8 @@
 
 #include "support/run_program.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -124,6 +126,22 @@ inline program_result run_on_fixture(const scratch_dir& dir, const std::vector<s
 inline std::string fixture_console(const std::string& switch_warnings, const std::string& messages) {
     return banner("Mon Mar 04 12:00:00 1991") + switch_warnings + "Using INPUT FILE : " + fixture_name +
            "\nUsing OUTPUT FILE : OUT.TXT\n\nProcessing...\n" + messages + "\nKARVEN ends.\n";
+}
+
+// Runs the fixtures' run on `nodelist` and checks it whole: the console
+// text, the output bytes (`output` given with "\n" line ends) and status 0.
+inline void expect_fixture_run(const std::string& nodelist, const std::vector<std::string>& switches,
+                               const std::string& switch_warnings, const std::string& messages,
+                               const std::string& output) {
+    scratch_dir dir;
+    dir.write(fixture_name, nodelist);
+    program_result r = run_on_fixture(dir, switches);
+    const std::string console = fixture_console(switch_warnings, messages);
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    const std::string expected = crlf(output);
+    const std::string written = dir.read("OUT.TXT");
+    EXPECT_EQ(written, expected) << describe_difference(expected, written);
+    EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace karven::test
