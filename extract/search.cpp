@@ -10,17 +10,12 @@
 #include "driver/run_options.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
+#include "platform/bytes.hpp"
 #include "platform/output.hpp"
 
-#include <span>
-
 #include <cstdint>
-#include <cstring>
+#include <span>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace karven {
 
@@ -32,50 +27,6 @@ void print_opening_messages(bool all_nets) {
     else if (options.net_mode) say("For Net%s ", options.net_number);
     say("\n");
     if (options.opt_terse) say("Formatting output for 80 characters per line\n");
-}
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
-
-// True when the needle (upper case) stands at `at`, letter case ignored.
-bool matches_at(const char* at, std::string_view needle) {
-    for (std::size_t i = 0; i < needle.size(); ++i)
-        if (upper(at[i]) != needle[i]) return false;
-    return true;
-}
-
-// Where the needle (upper case) first stands in the haystack, in any letter
-// case, as if the haystack were compared in an upper-case copy (only a to z
-// change case); npos when nowhere. No copy is made: candidates are found
-// sixteen positions at a time by the needle's first and last byte, each
-// compared in both letter cases.
-std::size_t find_ignoring_case(std::string_view haystack, std::string_view needle) {
-    const std::size_t m = needle.size();
-    if (m == 0 || m > haystack.size()) return std::string_view::npos;
-    const char* h = haystack.data();
-    const std::size_t last_start = haystack.size() - m;  // the last position a match can start at
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    auto fold_mask = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? 0x20 : 0); };
-    const __m128i first_mask = _mm_set1_epi8(fold_mask(needle[0]));
-    const __m128i first = _mm_set1_epi8(static_cast<char>(needle[0] | fold_mask(needle[0])));
-    const __m128i last_mask = _mm_set1_epi8(fold_mask(needle[m - 1]));
-    const __m128i last = _mm_set1_epi8(static_cast<char>(needle[m - 1] | fold_mask(needle[m - 1])));
-    for (; i + 16 <= last_start + 1; i += 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
-        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, first_mask), first),
-                                     _mm_cmpeq_epi8(_mm_or_si128(b, last_mask), last));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        while (bits != 0) {
-            std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (matches_at(h + at, needle)) return at;
-            bits &= bits - 1;
-        }
-    }
-#endif
-    for (; i <= last_start; ++i)
-        if (matches_at(h + i, needle)) return i;
-    return std::string_view::npos;
 }
 
 // The section the scan stands in, and what has been written.

@@ -1,13 +1,14 @@
 // platform/bytes: byte scans sixteen bytes at a time.
 //
-// The hot paths (splitting fields, copying them into the output) spend most
-// of their time finding the next separator and copying short runs of text.
-// With SSE2 (every x86-64) these run on sixteen bytes at once; elsewhere a
-// plain loop does the same. Nothing here reads or writes outside the ranges
+// The hot paths (splitting fields, copying them into the output, searching
+// for a text) spend most of their time finding the next separator, copying
+// short runs of text and looking for a few bytes. With SSE2 (every x86-64)
+// these run on sixteen bytes at once; elsewhere a plain loop does the same. Nothing here reads or writes outside the ranges
 // it is given.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -142,6 +143,50 @@ inline bool copy_plain_flags(char* to, const char* from, std::size_t count, std:
         to[i] = c == ',' || c == '_' ? ' ' : c;
     }
     return true;
+}
+
+inline char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+// True when the needle (upper case) stands at `at`, letter case ignored.
+inline bool matches_at(const char* at, std::string_view needle) {
+    for (std::size_t i = 0; i < needle.size(); ++i)
+        if (upper_ascii(at[i]) != needle[i]) return false;
+    return true;
+}
+
+// Where the needle (upper case) first stands in the haystack, in any letter
+// case, as if the haystack were compared in an upper-case copy (only a to z
+// change case); npos when nowhere. No copy is made: candidates are found
+// sixteen positions at a time by the needle's first and last byte, each
+// compared in both letter cases.
+inline std::size_t find_ignoring_case(std::string_view haystack, std::string_view needle) {
+    const std::size_t m = needle.size();
+    if (m == 0 || m > haystack.size()) return std::string_view::npos;
+    const char* h = haystack.data();
+    const std::size_t last_start = haystack.size() - m;  // the last position a match can start at
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    auto fold_mask = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? 0x20 : 0); };
+    const __m128i first_mask = _mm_set1_epi8(fold_mask(needle[0]));
+    const __m128i first = _mm_set1_epi8(static_cast<char>(needle[0] | fold_mask(needle[0])));
+    const __m128i last_mask = _mm_set1_epi8(fold_mask(needle[m - 1]));
+    const __m128i last = _mm_set1_epi8(static_cast<char>(needle[m - 1] | fold_mask(needle[m - 1])));
+    for (; i + 16 <= last_start + 1; i += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, first_mask), first),
+                                     _mm_cmpeq_epi8(_mm_or_si128(b, last_mask), last));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        while (bits != 0) {
+            std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (matches_at(h + at, needle)) return at;
+            bits &= bits - 1;
+        }
+    }
+#endif
+    for (; i <= last_start; ++i)
+        if (matches_at(h + i, needle)) return i;
+    return std::string_view::npos;
 }
 
 }  // namespace karven
