@@ -3,8 +3,8 @@
 // The hot paths (splitting fields, copying them into the output, searching
 // for a text) spend most of their time finding the next separator, copying
 // short runs of text and looking for a few bytes. With SSE2 (every x86-64)
-// these run on sixteen bytes at once; elsewhere a plain loop does the same. Nothing here reads or writes outside the ranges
-// it is given.
+// these run on sixteen bytes at once; elsewhere a plain loop does the same.
+// Nothing here reads or writes outside the ranges it is given.
 #pragma once
 
 #include <cstddef>
