@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -163,6 +164,10 @@ inline std::size_t find_ignoring_case(std::string_view haystack, std::string_vie
     const std::size_t m = needle.size();
     if (m == 0 || m > haystack.size()) return std::string_view::npos;
     const char* h = haystack.data();
+    if (m == 1 && !(needle[0] >= 'A' && needle[0] <= 'Z')) {  // one byte of one case: "_" for every net
+        const void* at = std::memchr(h, needle[0], haystack.size());
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - h) : std::string_view::npos;
+    }
     const std::size_t last_start = haystack.size() - m;  // the last position a match can start at
     std::size_t i = 0;
 #if defined(__SSE2__)
