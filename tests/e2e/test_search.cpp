@@ -144,16 +144,7 @@ class SearchEdge : public ::testing::TestWithParam<edge_case> {};
 TEST_P(SearchEdge, WritesTheMatchingEntries) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const edge_case& c = GetParam();
-    scratch_dir dir;
-    dir.write(fixture_name, c.nodelist);
-    program_result r = run_on_fixture(dir, c.switches);
-
-    const std::string console = fixture_console("", c.messages);
-    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
-    const std::string output = crlf(c.output);
-    const std::string written = dir.read("OUT.TXT");
-    EXPECT_EQ(written, output) << describe_difference(output, written);
-    EXPECT_EQ(r.status, 0);
+    expect_fixture_run(c.nodelist, c.switches, "", c.messages, c.output);
 }
 
 const std::vector<std::string> before_head = {
