@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include "support/difference.hpp"
+
 #include <string>
 #include <vector>
 
@@ -56,7 +58,5 @@ std::string crlf(const std::string& text);
 // Console text up to and including the greeting at `clock` for a run.
 std::string banner(const std::string& greeting_time);
 
-// A readable account of where two byte strings differ.
-std::string describe_difference(const std::string& expected, const std::string& actual);
 
 }  // namespace karven::test

@@ -7,6 +7,7 @@
 #include "layouts/layouts.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "support/capture.hpp"
+#include "support/difference.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,30 +22,6 @@ namespace {
 const std::string eol = "\r\n";
 
 std::string b(std::size_t n) { return std::string(n, ' '); }
-
-// Where two byte strings part, with control bytes shown in hex.
-std::string difference(const std::string& expected, const std::string& actual) {
-    std::size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-    auto show = [at](const std::string& s) {
-        std::string out;
-        for (std::size_t i = at > 20 ? at - 20 : 0; i < s.size() && i < at + 40; ++i) {
-            unsigned char c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x20 && c < 0x7f) out += static_cast<char>(c);
-            else {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                out += hex;
-            }
-            if (i + 1 == at) out += "|>";
-        }
-        return out;
-    };
-    std::ostringstream msg;
-    msg << "first difference at byte " << at << " (expected " << expected.size() << " bytes, got " << actual.size()
-        << ")\n  expected: ..." << show(expected) << "\n  actual:   ..." << show(actual);
-    return msg.str();
-}
 
 std::string warning(char letter) {
     return std::string("\nWARNING Invalid Positional Switch Specified >") + letter + "<\n\n";
@@ -157,8 +134,8 @@ TEST_P(WriteEntry, WritesTheLineInItsLayout) {
         line.keep_underscores = keep_before;
         std::string out;
         std::string console_text = capture_console([&] { out = capture_output([] { write_entry(); }); });
-        EXPECT_EQ(out, c.expected) << difference(c.expected, out);
-        EXPECT_EQ(console_text, c.console) << difference(c.console, console_text);
+        EXPECT_EQ(out, c.expected) << describe_difference(c.expected, out);
+        EXPECT_EQ(console_text, c.console) << describe_difference(c.console, console_text);
         EXPECT_EQ(line.keep_underscores, c.keep_after);
     }
 }
@@ -305,7 +282,7 @@ TEST(ColumnListing, ManyEntriesPastTheOutputBuffer) {
         if (c == ',') c = ' ';
     for (int i = 0; i < 2000; ++i) expected += column_sample + eol + column_no_flags + " " + whole_flags + eol;
     ASSERT_GT(expected.size(), 256u * 1024u);
-    EXPECT_EQ(out, expected) << difference(expected, out);
+    EXPECT_EQ(out, expected) << describe_difference(expected, out);
     reset_line_state();
 }
 
@@ -324,8 +301,8 @@ TEST(PositionalWarning, RepeatsForEveryEntryAndInvalidLetter) {
     });
     std::string expected_out = b(12) + "Pat Sysop" + b(2) + "300" + eol + b(12) + "Pat Sysop" + " 9600" + eol;
     std::string expected_console = warning('X') + warning('Q') + warning('X') + warning('Q');
-    EXPECT_EQ(out, expected_out) << difference(expected_out, out);
-    EXPECT_EQ(console_text, expected_console) << difference(expected_console, console_text);
+    EXPECT_EQ(out, expected_out) << describe_difference(expected_out, out);
+    EXPECT_EQ(console_text, expected_console) << describe_difference(expected_console, console_text);
     reset_run_options();
 }
 
@@ -357,7 +334,7 @@ TEST_P(PositionalSwitch, SelectsTheColumns) {
     EXPECT_EQ(options.positional_letters, c.letters);
     set_line(sample);
     std::string out = capture_output([] { write_entry(); });
-    EXPECT_EQ(out, c.expected) << difference(c.expected, out);
+    EXPECT_EQ(out, c.expected) << describe_difference(c.expected, out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -396,7 +373,7 @@ TEST_P(LabelEntry, WritesThreeCentredLines) {
         set_line(c.line);
         line.keep_underscores = keep_before;
         std::string out = capture_output([&] { write_label_entry(c.net_text); });
-        EXPECT_EQ(out, c.expected) << difference(c.expected, out);
+        EXPECT_EQ(out, c.expected) << describe_difference(c.expected, out);
         EXPECT_TRUE(line.keep_underscores);
     }
 }

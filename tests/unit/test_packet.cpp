@@ -4,6 +4,7 @@
 #include "packet/packet.hpp"
 #include "platform/clock.hpp"
 #include "support/capture.hpp"
+#include "support/difference.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,6 @@ std::string word(std::uint16_t value) {
 }
 
 std::string zeros(std::size_t count) { return std::string(count, '\0'); }
-
-// Where two byte strings part, with the bytes around that place in hex.
-std::string describe_difference(const std::string& expected, const std::string& actual) {
-    std::size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-    if (at == expected.size() && at == actual.size()) return "identical";
-    auto hex = [at](const std::string& s) {
-        std::string out;
-        for (std::size_t i = at; i < s.size() && i < at + 12; ++i) {
-            char b[4];
-            std::snprintf(b, sizeof b, "%02X ", static_cast<unsigned char>(s[i]));
-            out += b;
-        }
-        return out;
-    };
-    char where[96];
-    std::snprintf(where, sizeof where, "first difference at offset 0x%zX (expected %zu bytes, got %zu)", at,
-                  expected.size(), actual.size());
-    return std::string(where) + "\n  expected: " + hex(expected) + "\n  actual:   " + hex(actual);
-}
 
 struct clock_reading {
     int year, month, day, hour, minute, second;  // month 1..12
