@@ -146,24 +146,6 @@ void put_right(text_output& out, std::string_view text, std::size_t width, std::
     put_text(out, text);
 }
 
-void put_field(text_output& out, std::string_view text, std::size_t width, std::size_t precision) {
-    if (out.fd < 0) return;
-    const std::size_t n = text.size() < precision ? text.size() : precision;
-    const std::size_t pad = n < width ? width - n : 0;
-    if (out.buffer.size() - out.used < pad + n) {
-        flush_output(out);
-        if (pad + n > out.buffer.size()) {
-            put_blanks(out, pad);
-            put_bytes(out, text.substr(0, n));
-            return;
-        }
-    }
-    char* p = out.buffer.data() + out.used;
-    std::memset(p, ' ', pad);
-    std::memcpy(p + pad, text.data(), n);
-    out.used += pad + n;
-}
-
 char* reserve_output(text_output& out, std::size_t count) {
     if (out.buffer.size() - out.used < count) flush_output(out);
     if (out.buffer.size() - out.used < count) {

@@ -48,9 +48,6 @@ void put_blanks(text_output& out, std::size_t count);
 
 // "%W.Ps": at most `precision` characters of `text`, right-aligned in `width` columns.
 void put_right(text_output& out, std::string_view text, std::size_t width, std::size_t precision);
-// "%W.Ps" for a nodelist field, which never holds a line feed: written
-// without translation, straight into the buffer.
-void put_field(text_output& out, std::string_view text, std::size_t width, std::size_t precision);
 // Room for `count` bytes (at most 4 KiB) at the end of the buffer, to be
 // filled by the caller and taken with commit_output.
 [[nodiscard]] char* reserve_output(text_output& out, std::size_t count);
