@@ -37,11 +37,7 @@ const std::vector<std::string> nodelist = {
 std::string raw(const std::vector<int>& numbers) { return raw_lines(nodelist, numbers); }
 
 template <typename Layout>
-std::string each(const std::vector<int>& numbers, Layout layout) {
-    std::string text;
-    for (int n : numbers) text += layout(nodelist.at(static_cast<std::size_t>(n - 1)));
-    return text;
-}
+std::string each(const std::vector<int>& numbers, Layout layout) { return lines_in_layout(nodelist, numbers, layout); }
 
 std::string header(const std::string& net) { return listing_header(net, fixture_name); }
 

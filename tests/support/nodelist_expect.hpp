@@ -38,11 +38,17 @@ inline std::string blanked(std::string text) {
     return text;
 }
 
-// Lines `numbers` (counted from 1) of `lines`, each with its line end.
-inline std::string raw_lines(const std::vector<std::string>& lines, const std::vector<int>& numbers) {
+// Lines `numbers` (counted from 1) of `lines`, each in a layout.
+template <typename Layout>
+std::string lines_in_layout(const std::vector<std::string>& lines, const std::vector<int>& numbers, Layout layout) {
     std::string text;
-    for (int n : numbers) text += lines.at(static_cast<std::size_t>(n - 1)) + "\n";
+    for (int n : numbers) text += layout(lines.at(static_cast<std::size_t>(n - 1)));
     return text;
+}
+
+// The same lines as they stand, each with its line end.
+inline std::string raw_lines(const std::vector<std::string>& lines, const std::vector<int>& numbers) {
+    return lines_in_layout(lines, numbers, [](const std::string& l) { return l + "\n"; });
 }
 
 // "%4.4s%5.4s%25.24s%21.20s%21.20s%16.15s%5.4s" and " %s" for each flag.
