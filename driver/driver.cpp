@@ -3,6 +3,7 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
+#include "driver/run_status.hpp"
 #include "driver/switches.hpp"
 #include "extract/extract.hpp"
 #include "nodelist/line_reader.hpp"
@@ -41,6 +42,7 @@ void print_usage() {
 
 void reset_run() {
     reset_run_options();
+    reset_run_status();
     reset_line_state();
     reset_listing_state();
     close_input(nodelist_file);
@@ -118,6 +120,7 @@ int run_karven(int argc, char** argv) {
     if (result == 0) process();
     if (!close_files()) result = 1;
     say("\nKARVEN ends.\n");
+    if (result == 0 && status.shortfall) return 2;
     return result;
 }
 
