@@ -13,6 +13,9 @@
 #include "platform/output.hpp"
 
 #include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
 
 namespace karven {
 
@@ -30,14 +33,42 @@ std::string format_greeting_time(const local_time& t) {
     return text;
 }
 
+// From "FORMAT IS:" on; a run without arguments puts its error line first.
 void print_usage() {
-    say("\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n");
     say("FORMAT IS:\n  KARVEN <arguments>    WHERE:\n ");
     say("  Arguments: \n");
     say("   /I<input_file> /O<output_file> /N<net number> /Csufae /D /L\n");
     say("   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R\n");
-    say("   /E<echo_area>,<host_net>,<host_node>,<your_net>,<your_node>\n\n");
+    say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
+}
+
+// The words a Linux user types for help, in any letter case.
+bool asks_for_help(std::string_view argument) {
+    if (argument.size() == 6) {
+        std::string lower(argument);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return lower == "--help";
+    }
+    return argument.size() == 2 && (argument[0] == '-' || argument[0] == '/') &&
+           (argument[1] == 'h' || argument[1] == 'H' || argument[1] == '?');
+}
+
+// --help and --version answer at once, opening and reading nothing.
+// Returns the exit status, or -1 when the command line asks for neither.
+int answer_help_or_version(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (asks_for_help(argv[i])) {
+            print_usage();
+            return 0;
+        }
+        if (std::string_view(argv[i]) == "--version") {
+            say("KARVEN 2.00\n");
+            return 0;
+        }
+    }
+    return -1;
 }
 
 void reset_run() {
@@ -46,13 +77,18 @@ void reset_run() {
     reset_line_state();
     reset_listing_state();
     close_input(nodelist_file);
-    if (is_open(output_file)) close_output(output_file);
+    nodelist_file = text_input{};
+    if (is_open(output_file)) close_output(output_file, false);
     output_file = text_output{};
     out_file = nullptr;
     // A terminal that failed in an earlier run starts again with no failure.
     console = text_output{};
     open_console(console, "CON");
 }
+
+// True once nothing more is to be read or written: the nodelist could not
+// be read to its end, or the output could not be written.
+bool stopped() { return stopped_early(nodelist_file) || out_file->failed; }
 
 // The requested extraction functions, in their fixed order.
 void process() {
@@ -61,64 +97,96 @@ void process() {
     if (options.opt_comments) extract_comments();
     // A form feed parts the comments from a following listing, except in a
     // packet and before a shrunk nodelist.
-    if (options.sysinfo_mode && !options.opt_shrink) {
+    if (stopped()) {
+        // After a failure nothing more goes into the output.
+    } else if (options.sysinfo_mode && !options.opt_shrink) {
         if (options.opt_comments && !options.opt_echo) put_text(*out_file, "\f\n");
         rewind_input(nodelist_file);
-        search_system_info();
+        if (!search_system_info() && !stopped()) note_shortfall();
     } else if (options.net_mode) {
         if (options.opt_comments && !options.opt_echo && !options.opt_shrink) put_text(*out_file, "\f\n");
         rewind_input(nodelist_file);
-        list_net(options.net_number);
+        if (!list_net(options.net_number) && !stopped()) note_shortfall();
     }
     if (!options.opt_comments && !options.net_mode && !options.sysinfo_mode)
         say("\nNo Extraction Function Specified\n");
-    if (options.opt_echo) write_message_trailer();
+    if (options.opt_echo && !stopped()) write_message_trailer();
 }
 
-// Closes both streams; reports a nodelist that could not be read to its end
-// and an output that could not be written. Returns false after either.
-bool close_files() {
+// A failed write on the terminal is reported where it can still be seen.
+void report_console_failure() {
+    static constexpr std::string_view message = "\n*** Error writing CON ***\n";
+    (void)!::write(STDERR_FILENO, message.data(), message.size());
+    if (console.error != 0) {
+        const std::string reason = std::string("    ") + std::strerror(console.error) + "\n";
+        (void)!::write(STDERR_FILENO, reason.data(), reason.size());
+    }
+}
+
+// Reports a nodelist that could not be read to its end. Returns false then.
+bool close_nodelist() {
+    if (!is_open(nodelist_file)) return true;
     bool sound = true;
-    if (is_open(nodelist_file)) {
-        if (nodelist_file.too_long) {
-            say("\n*** Error reading %s: a line is longer than 64 MiB ***\n", options.in_name);
-            sound = false;
-        } else if (nodelist_file.failed) {
-            say("\n*** Error reading %s ***\n", options.in_name);
-            sound = false;
-        }
-        close_input(nodelist_file);
+    if (nodelist_file.too_long) {
+        say("\n*** Error reading %s: a line is longer than 64 MiB ***\n", options.in_name);
+        sound = false;
+    } else if (nodelist_file.failed) {
+        say("\n*** Error reading %s ***\n", options.in_name);
+        if (!nodelist_file.reason.empty()) say_reason(nodelist_file.reason);
+        sound = false;
     }
-    if (out_file) {
-        const bool written = close_output(*out_file);
-        if (!written) {
-            say("\n*** Error writing %s ***\n", out_file == &console ? std::string("CON") : options.out_name);
-            sound = false;
-        }
-        out_file = nullptr;
-    }
+    close_input(nodelist_file);
     return sound;
+}
+
+// Closes the output; a file written beside its target takes its name only
+// when `keep`. Reports an output that could not be written. Returns false
+// then.
+bool close_out_file(bool keep) {
+    if (!out_file) return true;
+    text_output& out = *out_file;
+    out_file = nullptr;
+    if (close_output(out, keep && !out.failed)) {
+        if (&out == &output_file && options.opt_echo && out.final_path != options.out_name)
+            say("Packet written as %s\n", out.final_path);
+        return true;
+    }
+    if (&out == &console) {
+        report_console_failure();
+    } else {
+        say("\n*** Error writing %s ***\n", options.out_name);
+        if (out.error != 0) say_reason(out.error);
+    }
+    return false;
 }
 
 }  // namespace
 
 int run_karven(int argc, char** argv) {
     reset_run();
+    prepare_signals();
+    if (const int answered = answer_help_or_version(argc, argv); answered >= 0) return answered;
+
     options.net_number = "9999";
     const local_time started = read_local_time();
     say("\n\n\t\t Karven v2.00 NodeList Output Formatter\n\n");
     say("\n\t\tWelcome to KARVEN on %s\n", format_greeting_time(started));
 
     int result = 1;
-    if (argc < 2) print_usage();
-    else result = parse_command_line(argc, argv);
+    if (argc < 2) {
+        say("\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n");
+        print_usage();
+    } else {
+        result = parse_command_line(argc, argv);
+    }
 
     if (options.opt_shrink) {
         options.net_number = options.shrink_net;
         options.net_mode = true;
     }
     if (result == 0) process();
-    if (!close_files()) result = 1;
+    if (!close_nodelist()) result = 1;
+    if (!close_out_file(result == 0)) result = 1;
     say("\nKARVEN ends.\n");
     if (result == 0 && status.shortfall) return 2;
     return result;

@@ -2,6 +2,7 @@
 #include "driver/files.hpp"
 
 #include "driver/run_options.hpp"
+#include "driver/run_status.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"
 #include "platform/clock.hpp"
@@ -11,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace karven {
 
@@ -23,10 +25,17 @@ constexpr int packet_name_tries = 60;
 
 bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-std::string day_extension() {
+// ".ddd" and the two-digit tail "dd" of the day number of the most recent
+// Friday, read from the clock once.
+struct day_names {
+    std::string extension;
+    std::string tail;
+};
+
+day_names read_day_names() {
     char text[16];
     std::snprintf(text, sizeof text, ".%3.3i", nodelist_day());
-    return text;
+    return {text, std::string(text + 2)};
 }
 
 int abort_run() {
@@ -34,85 +43,149 @@ int abort_run() {
     return 1;
 }
 
-int select_input() {
-    if (options.have_input) {
-        say("Using INPUT FILE : %s\n", options.in_name);
-        if (open_input(nodelist_file, options.in_name) == 0) return 0;
-        say("\n*** Error opening %s ***\n", options.in_name);
-        options.in_name += day_extension();
+// "-" is standard input.
+int open_nodelist(const std::string& name) {
+    return name == "-" ? open_standard_input(nodelist_file) : open_input(nodelist_file, name);
+}
+
+void report_open_failure(const std::string& name, int error) {
+    say("\n*** Error opening %s ***\n", name);
+    say_reason(error);
+}
+
+// The /I name, then that name with the day number, then with the weekly
+// archive's extension .Zdd; each failure is reported.
+int select_named_input() {
+    say("Using INPUT FILE : %s\n", options.in_name);
+    int error = open_nodelist(options.in_name);
+    if (error == 0) return 0;
+    report_open_failure(options.in_name, error);
+    const std::string typed = options.in_name;
+    const day_names day = read_day_names();
+    for (const std::string& name : {typed + day.extension, typed + ".Z" + day.tail}) {
+        options.in_name = name;
         say("Trying INPUT FILE : %s\n", options.in_name);
-        if (open_input(nodelist_file, options.in_name) == 0) return 0;
-        say("\n*** Error opening %s ***\n\n", options.in_name);
-        return abort_run();
+        error = open_nodelist(options.in_name);
+        if (error == 0) return 0;
+        report_open_failure(options.in_name, error);
     }
-    options.in_name = "NODELIST" + day_extension();
-    say("NO INPUT FILE SPECIFIED, TRYING INPUT FILE : %s\n", options.in_name);
-    if (open_input(nodelist_file, options.in_name) == 0) return 0;
-    say("\n*** Error INVALID I/O file specified ***\n\n");
+    say("\n");
     return abort_run();
 }
 
-int fail_output_device() {
-    say("\n*** Error Opening Output Device ***\n\n");
+// NODELIST.ddd, as the nodelist and its weekly archive are named in upper
+// and in lower case.
+int select_default_input() {
+    const day_names day = read_day_names();
+    const std::string names[] = {"NODELIST" + day.extension, "nodelist" + day.extension, "NODELIST.Z" + day.tail,
+                                 "nodelist.z" + day.tail};
+    int error = 0;
+    for (const std::string& name : names) {
+        options.in_name = name;
+        if (&name == names) say("NO INPUT FILE SPECIFIED, TRYING INPUT FILE : %s\n", options.in_name);
+        else say("Trying INPUT FILE : %s\n", options.in_name);
+        error = open_nodelist(options.in_name);
+        if (error == 0) return 0;
+    }
+    say("\n*** Error INVALID I/O file specified ***\n");
+    say_reason(error);
+    say("\n");
+    return abort_run();
+}
+
+int select_input() { return options.have_input ? select_named_input() : select_default_input(); }
+
+int fail_output_device(int error) {
+    say("\n*** Error Opening Output Device ***\n");
+    say_reason(error);
+    say("\n");
     return abort_run();
 }
 
 bool names_console(const std::string& name) {
+    if (name == "-") return true;
     if (name.size() != 3) return false;
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     return upper(name[0]) == 'C' && upper(name[1]) == 'O' && upper(name[2]) == 'N';
 }
 
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // True when `path` names the file the nodelist was opened from.
 bool is_nodelist_file(const std::string& path) {
     struct stat out {}, in {};
-    return ::stat(path.c_str(), &out) == 0 && ::fstat(nodelist_file.fd, &in) == 0 && out.st_dev == in.st_dev &&
-           out.st_ino == in.st_ino;
+    return ::stat(path.c_str(), &out) == 0 && ::fstat(nodelist_file.fd, &in) == 0 && same_file(out, in);
 }
 
-// A packet is always a new file: a taken name gives way to the name of the
-// next second, so that a packet the tosser has not yet read is never lost.
+// True when `path` names the file that standard output already writes:
+// written through a second descriptor, its bytes would land over the
+// console's.
+bool is_standard_output(const std::string& path) {
+    struct stat out {}, console_file {};
+    return ::stat(path.c_str(), &out) == 0 && ::fstat(STDOUT_FILENO, &console_file) == 0 &&
+           same_file(out, console_file);
+}
+
+void halt_reading() { nodelist_file.halted = true; }
+
+// The first packet name of the clock reading's minute that no file has,
+// and the names of the 59 seconds behind it, for a run that finds it taken
+// when the packet is done.
 int open_packet(const std::string& prefix) {
     for (int k = 0; k < packet_name_tries; ++k) {
-        std::string name = make_packet_name(options.packet_time + k);
-        int error = open_output_file(output_file, prefix + name, open_mode::create_new);
-        if (error == 0) {
-            output_file.blank_nul = true;
-            options.packet_name = name;
-            options.out_name = prefix + name;
-            out_file = &output_file;
-            say("Using OUTPUT FILE : %s\n", options.out_name);
-            return 0;
-        }
-        if (error != EEXIST) break;
+        struct stat st {};
+        if (::lstat((prefix + make_packet_name(options.packet_time + k)).c_str(), &st) == 0) continue;
+        std::vector<std::string> names;
+        for (int later = 0; later < packet_name_tries; ++later)
+            names.push_back(prefix + make_packet_name(options.packet_time + k + later));
+        options.packet_name = make_packet_name(options.packet_time + k);
+        options.out_name = names.front();
+        say("Using OUTPUT FILE : %s\n", options.out_name);
+        const int error = open_new_file(output_file, std::move(names));
+        if (error != 0) return fail_output_device(error);
+        output_file.blank_nul = true;
+        output_file.on_failure = halt_reading;
+        out_file = &output_file;
+        return 0;
     }
     options.out_name = prefix + options.packet_name;
     say("Using OUTPUT FILE : %s\n", options.out_name);
-    return fail_output_device();
+    return fail_output_device(EEXIST);
+}
+
+// The output is the terminal; a failed write there ends the reading.
+bool use_console() {
+    if (!open_console(console, "CON")) return false;
+    console.on_failure = halt_reading;
+    out_file = &console;
+    return true;
 }
 
 // Sends the output to the terminal after a file could not be had.
 int fall_back_to_terminal(bool pause_when_closed) {
-    bool opened = open_console(console, "CON");
-    if (opened) out_file = &console;
+    const bool opened = use_console();
     if (opened || pause_when_closed) pause_for_return();
-    return opened ? 0 : fail_output_device();
+    return opened ? 0 : fail_output_device(EBADF);
 }
 
 int select_named_output() {
     if (options.opt_echo) return open_packet(options.out_name);
     say("Using OUTPUT FILE : %s\n", options.out_name);
-    if (names_console(options.out_name)) {
-        if (!open_console(console, "CON")) return fail_output_device();
-        out_file = &console;
-    } else if (is_nodelist_file(options.out_name)) {
+    if (is_nodelist_file(options.out_name)) {
         say("\n*** Error: OUTPUT FILE %s is the INPUT FILE ***\n\n", options.out_name);
         return abort_run();
-    } else if (open_output_file(output_file, options.out_name,
-                                options.opt_append ? open_mode::append : open_mode::replace) == 0) {
+    }
+    if (names_console(options.out_name) || is_standard_output(options.out_name)) {
+        if (!use_console()) return fail_output_device(EBADF);
+    } else if (const int error = options.opt_append ? open_appending(output_file, options.out_name)
+                                                    : open_replacing(output_file, options.out_name);
+               error == 0) {
+        output_file.on_failure = halt_reading;
         out_file = &output_file;
     } else {
         say("INVALID OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n");
+        say_reason(error);
+        note_shortfall();
         return fall_back_to_terminal(false);
     }
     if (options.opt_append) say("Appending to OUTPUT FILE : %s\n", options.out_name);
@@ -138,18 +211,21 @@ int nodelist_day() {
 
 namespace {
 
-// True when the nodelist is read from the pipe or device that standard
-// input is (/I/dev/stdin with the list piped in): a reply read there would
-// be the nodelist's first line, lost to the extraction.
+// True when the nodelist is read from the file that standard input is
+// (/I- or /I/dev/stdin, or a nodelist opened on a closed descriptor 0): a
+// reply read there would be taken from the nodelist.
 bool nodelist_is_standard_input() {
     struct stat in {}, list {};
     return is_open(nodelist_file) && ::fstat(STDIN_FILENO, &in) == 0 && ::fstat(nodelist_file.fd, &list) == 0 &&
-           in.st_dev == list.st_dev && in.st_ino == list.st_ino && !S_ISREG(in.st_mode);
+           same_file(in, list);
 }
 
 }  // namespace
 
 void pause_for_return() {
+    // Only a person at a terminal can answer; on a pipe or a file the reply
+    // would be someone else's input.
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return;
     say("\nPress RETURN to continue: ");
     // The whole reply is consumed, up to and including its line end, and
     // nothing behind it: byte reads, since standard input may be shared.

@@ -1,9 +1,12 @@
 // driver/files: choosing and opening the nodelist and the output.
 //
-// The nodelist is the /I file, that name with the day number of the most
-// recent Friday behind it, or NODELIST.ddd. The output is the /O file
-// (replaced, or appended to with /A), a new packet file under /E, or the
-// terminal, where the run pauses for RETURN before anything is extracted.
+// The nodelist is the /I file ("-" for standard input), that name with the
+// day number of the most recent Friday behind it or with the weekly
+// archive's .Zdd, or NODELIST.ddd (or nodelist.ddd, NODELIST.Zdd,
+// nodelist.zdd). The output is the /O file (replaced, or appended to with
+// /A), a new packet file under /E, or the terminal ("CON", "-", or the file
+// standard output writes), where a person at a terminal is asked to press
+// RETURN before anything is extracted.
 #pragma once
 
 #include "platform/output.hpp"
@@ -22,7 +25,8 @@ extern text_output output_file;
 // included, by the local calendar.
 [[nodiscard]] int nodelist_day();
 
-// Holds the run at a prompt until the user ends a line.
+// Holds the run at a prompt until the user ends a line, when standard input
+// and standard output are both terminals; elsewhere does nothing.
 void pause_for_return();
 
 }  // namespace karven

@@ -9,6 +9,7 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
+#include "driver/run_status.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/clock.hpp"
 #include "platform/output.hpp"
@@ -37,6 +38,13 @@ bool read_value(std::string& value, std::size_t start, std::size_t capacity) {
 }
 
 bool has_wildcard(std::string_view argument) { return argument.find_first_of("*?") != std::string_view::npos; }
+
+// A warning about a switch that was refused, wholly or in part.
+template <typename... Args>
+void warn(std::string_view format, const Args&... args) {
+    say(format, args...);
+    note_shortfall();
+}
 
 // The value of /I and /O: the argument behind the letter as typed, less the
 // blanks and commas directly behind the letter.
@@ -82,7 +90,7 @@ void read_search(std::string_view) {
 
 void read_input_name(std::string_view argument) {
     if (has_wildcard(argument)) {
-        say("Wildcards are not allowed\n");
+        warn("Wildcards are not allowed\n");
         options.have_input = false;
         return;
     }
@@ -92,7 +100,7 @@ void read_input_name(std::string_view argument) {
 
 void read_output_name(std::string_view argument) {
     if (has_wildcard(argument)) {
-        say("Wildcards are not allowed\n");
+        warn("Wildcards are not allowed\n");
         options.have_output = false;
         return;
     }
@@ -102,7 +110,7 @@ void read_output_name(std::string_view argument) {
 
 void read_net(std::string_view) {
     read_value(options.net_number, first_value, 5);
-    if (options.net_number.empty()) say("WARNING NULL Net Number Specified\n\n");
+    if (options.net_number.empty()) warn("WARNING NULL Net Number Specified\n\n");
     else if (options.net_number == "*") options.sysinfo_mode = true;
     else options.net_mode = true;
 }
@@ -111,7 +119,7 @@ void read_shrink(std::string_view) {
     options.opt_shrink = true;
     if (!read_value(options.shrink_zone, first_value, 5)) {
         options.opt_shrink = false;
-        say("WARNING No Zone, Region or Net Information Specified\n\n");
+        warn("WARNING No Zone, Region or Net Information Specified\n\n");
         return;
     }
     if (!read_value(options.shrink_region, line.field_pos, 4)) {
@@ -150,7 +158,7 @@ void read_echo(std::string_view) {
         options.packet_time = read_clock();
         options.packet_name = make_packet_name(options.packet_time);
     } else {
-        say("WARNING Incomplete ECHO information. \n\n");
+        warn("WARNING Incomplete ECHO information. \n\n");
     }
 }
 
@@ -196,7 +204,7 @@ void read_switch(const std::string& argument) {
 
     switch_reader read = upper.size() > 1 ? find_switch(upper[1]) : nullptr;
     if (!read) {
-        say("WARNING Invalid Switch Specified >%s<\n\n", std::string_view(upper).substr(0, switch_text_length));
+        warn("WARNING Invalid Switch Specified >%s<\n\n", std::string_view(upper).substr(0, switch_text_length));
         return;
     }
     // File names are read from the argument as typed; the rest from the
@@ -204,8 +212,28 @@ void read_switch(const std::string& argument) {
     read(argument);
 }
 
+namespace {
+
+// A switch that takes a value, written without one: "-i" of "-i nodes.txt".
+bool awaits_value(std::string_view argument) {
+    if (argument.size() != 2 || (argument[0] != '/' && argument[0] != '-')) return false;
+    const char letter = upper_ascii(argument[1]);
+    return std::string_view("IONKSCPE").find(letter) != std::string_view::npos;
+}
+
+bool looks_like_switch(std::string_view argument) {
+    return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
+}
+
+}  // namespace
+
 int parse_command_line(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) read_switch(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        // The value may also be the next argument, as other programs take it.
+        if (awaits_value(argument) && i + 1 < argc && !looks_like_switch(argv[i + 1])) argument += argv[++i];
+        read_switch(argument);
+    }
     return open_files();
 }
 

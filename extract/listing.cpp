@@ -45,11 +45,13 @@ void print_opening_message() {
 // keyword is empty. Most lines are such; they need no splitting.
 bool is_plain_node(std::string_view text) { return text.size() >= 2 && text[0] == ',' && text[1] != ','; }
 
-// The keyword of a line read from a block, without its line end; false when
-// the line has no first field.
+// The keyword of a line read from a block, without its line end (a CR
+// counts as one only before a LF); false when the line has no first field.
 bool read_keyword(std::span<const char> block, std::size_t begin, std::size_t end, char (&keyword)[scan_field_size]) {
-    if (end > begin && block[end - 1] == '\n') --end;
-    if (end > begin && block[end - 1] == '\r') --end;
+    if (end > begin && block[end - 1] == '\n') {
+        --end;
+        if (end > begin && block[end - 1] == '\r') --end;
+    }
     set_line_text(std::string_view(block.data() + begin, end - begin));
     return get_field(keyword, 0, sizeof keyword);
 }
@@ -107,9 +109,17 @@ void apply_region_node_rule(std::string_view wanted_net) {
     }
 }
 
+// Whether what /K named last (the net, or with no net the region, or with
+// no region the zone) was found.
+bool shrink_target_found() {
+    if (options.all_regions) return listing.zone_found;
+    if (options.all_nets) return listing.region_found;
+    return listing.net_found;
+}
+
 }  // namespace
 
-void list_net(std::string_view wanted_net) {
+bool list_net(std::string_view wanted_net) {
     print_opening_message();
     const bool shrink = options.opt_shrink;
     char field[scan_field_size];
@@ -124,7 +134,8 @@ void list_net(std::string_view wanted_net) {
             continue;
         }
         std::string_view kind = std::strcpy(keyword, field);
-        if ((kind == "Zone" && listing.zone_found) || (kind == "Region" && listing.region_found)) return;
+        if ((kind == "Zone" && listing.zone_found) || (kind == "Region" && listing.region_found))
+            return shrink_target_found();
         if (!get_field(field, line.field_pos, sizeof field)) continue;
         std::string_view number = field;
 
@@ -135,7 +146,7 @@ void list_net(std::string_view wanted_net) {
             written = true;
             if (options.all_regions) {
                 copy_section({"Zone"});
-                return;
+                return true;
             }
         }
         if (shrink && kind == "Region" && number == options.shrink_region) {
@@ -145,7 +156,7 @@ void list_net(std::string_view wanted_net) {
             written = true;
             if (options.all_nets) {
                 copy_section({"Zone", "Region"});
-                return;
+                return true;
             }
         }
         if (number == wanted_net && !listing.net_found) {
@@ -158,10 +169,12 @@ void list_net(std::string_view wanted_net) {
             // A Zone or Region entry that is also the net's head is written once.
             if (!written) write_selected_entry();
             copy_section({"Host", "Zone", "Region"});
+            if (!shrink) return true;
             break;
         }
     }
     if (shrink && !listing.net_found) say("WARNING - NET not found \n");
+    return shrink && shrink_target_found();
 }
 
 }  // namespace karven

@@ -37,11 +37,14 @@ struct search_state {
     bool text_has_cr = false;  // see consider_line
 };
 
-// The line that ends at `end`, without its line end: enough to read its
-// keyword and number before the line is taken.
+// The line that ends at `end`, without its line end (a CR counts as one
+// only before a LF): enough to read its keyword and number before the line
+// is taken.
 std::string_view peek_line(std::span<const char> block, std::size_t begin, std::size_t end) {
-    if (end > begin && block[end - 1] == '\n') --end;
-    if (end > begin && block[end - 1] == '\r') --end;
+    if (end > begin && block[end - 1] == '\n') {
+        --end;
+        if (end > begin && block[end - 1] == '\r') --end;
+    }
     return std::string_view(block.data() + begin, end - begin);
 }
 
@@ -120,7 +123,7 @@ bool search_block(std::span<char> block, std::string_view text, search_state& st
 
 }  // namespace
 
-void search_system_info() {
+bool search_system_info() {
     const bool all_nets = options.net_number == "*";
     print_opening_messages(all_nets);
     if (all_nets) options.sysinfo_text = "_";
@@ -129,11 +132,13 @@ void search_system_info() {
     search_state state;
     state.text_has_cr = text.find('\r') != std::string_view::npos;
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
-        if (!search_block(block, text, state)) return;
-    if (state.match_count == 0) {
+        if (!search_block(block, text, state)) return true;
+    // A search that could not read the whole nodelist has not found nothing.
+    if (state.match_count == 0 && !stopped_early(nodelist_file)) {
         say("\nUnable to find listing for >%s<\n", options.sysinfo_text);
         print(*out_file, "\nUnable to find listing for >%s<\n", options.sysinfo_text);
     }
+    return state.match_count > 0;
 }
 
 }  // namespace karven

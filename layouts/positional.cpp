@@ -3,6 +3,7 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
+#include "driver/run_status.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
@@ -59,7 +60,9 @@ void write_positional_entry() {
                 put_char(out, ' ');  // " %-25s"
                 put_left(out, std::string_view(flags, flags_length), 25);
                 break;
-            default: say("\nWARNING Invalid Positional Switch Specified >%c<\n\n", letter);
+            default:
+                say("\nWARNING Invalid Positional Switch Specified >%c<\n\n", letter);
+                note_shortfall();
         }
     }
     put_char(out, '\n');

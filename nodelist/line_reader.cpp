@@ -4,8 +4,8 @@
 #include "nodelist/tokenizer.hpp"
 
 #include <cerrno>
-#include <new>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +29,15 @@ void set_current_line(text_input& in, std::size_t at, std::size_t length) {
 }
 constexpr char ctrl_z = 0x1A;
 
+void fail_reading(text_input& in, int error) {
+    in.failed = in.at_end = true;
+    if (error != 0 && in.reason.empty()) in.reason = std::strerror(error);
+}
+
+// The end of a regular file that holds fewer bytes than it had when it
+// was opened: the file was cut while it was read.
+bool ended_short(const text_input& in) { return in.sized && ::lseek(in.fd, 0, SEEK_CUR) < in.size_at_open; }
+
 // Reads the next block behind the unread bytes. Leaves `at_end` set when
 // nothing more will come.
 void fill(text_input& in) {
@@ -40,14 +49,15 @@ void fill(text_input& in) {
     if (in.end == usable(in)) {
         // The unread bytes are one line that fills the buffer.
         if (usable(in) >= longest_line) {
-            in.too_long = in.failed = in.at_end = true;
+            in.too_long = true;
+            fail_reading(in, 0);
             in.end = in.begin;
             return;
         }
         try {
             in.buffer.resize(usable(in) * 2 + tail_padding);
         } catch (const std::bad_alloc&) {
-            in.failed = in.at_end = true;
+            fail_reading(in, ENOMEM);
             in.end = in.begin;
             return;
         }
@@ -56,9 +66,9 @@ void fill(text_input& in) {
         ssize_t n = ::read(in.fd, in.buffer.data() + in.end, usable(in) - in.end);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            in.failed = true;
-            in.at_end = true;
+            fail_reading(in, errno);
         } else if (n == 0) {
+            if (ended_short(in)) fail_reading(in, 0);
             in.at_end = true;
         } else {
             char* fresh = in.buffer.data() + in.end;
@@ -74,9 +84,9 @@ void fill(text_input& in) {
 
 }  // namespace
 
-int open_input(text_input& in, const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
+namespace {
+
+int start_input(text_input& in, int fd) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -84,12 +94,28 @@ int open_input(text_input& in, const std::string& path) {
     }
     in = text_input{};
     in.fd = fd;
+    in.sized = S_ISREG(st.st_mode);
+    in.size_at_open = in.sized ? static_cast<std::int64_t>(st.st_size) : 0;
     in.buffer.resize(block_size + tail_padding);
     return 0;
 }
 
+}  // namespace
+
+int open_input(text_input& in, const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    return start_input(in, fd);
+}
+
+int open_standard_input(text_input& in) {
+    int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    return start_input(in, fd);
+}
+
 bool read_line(text_input& in) {
-    if (in.fd < 0) return false;
+    if (in.fd < 0 || in.halted) return false;
     in.consumed = true;
     for (;;) {
         char* base = in.buffer.data();
@@ -121,7 +147,7 @@ bool read_line(text_input& in) {
 }
 
 std::span<char> read_block(text_input& in) {
-    if (in.fd < 0) return {};
+    if (in.fd < 0 || in.halted) return {};
     in.consumed = true;
     for (;;) {
         char* base = in.buffer.data();
@@ -165,9 +191,9 @@ void take_line(text_input& in, std::span<char> block, std::size_t at, std::size_
 }
 
 void rewind_input(text_input& in) {
-    if (in.fd < 0) return;
+    if (in.fd < 0 || in.failed) return;
     if (::lseek(in.fd, 0, SEEK_SET) < 0) {
-        if (in.consumed) in.failed = true;
+        if (in.consumed) fail_reading(in, errno);
         return;
     }
     in.begin = in.end = in.scanned = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,12 @@ struct text_input {
     bool consumed = false;    // something has been read since the last rewind
     bool failed = false;      // a read or a rewind failed
     bool too_long = false;    // a line longer than longest_line: reading stopped there
+    bool halted = false;      // nothing more is to be read: the output failed
+    std::string reason;       // what made the reading fail, when the system said
+    // A regular file is expected to hold at least the bytes it had when it
+    // was opened; one that ends sooner was cut while it was read.
+    bool sized = false;
+    std::int64_t size_at_open = 0;
 };
 
 extern text_input nodelist_file;
@@ -36,6 +43,13 @@ constexpr std::size_t longest_line = std::size_t(64) << 20;
 // Opens a file for reading. Returns 0 or the errno value; a directory is
 // refused with EISDIR.
 [[nodiscard]] int open_input(text_input& in, const std::string& path);
+
+// Reads from (a duplicate of) standard input. Returns 0 or the errno value.
+[[nodiscard]] int open_standard_input(text_input& in);
+
+// True when the reading ended before the end of the file: a read failed, or
+// the run stopped it.
+[[nodiscard]] inline bool stopped_early(const text_input& in) { return in.failed || in.halted; }
 
 [[nodiscard]] inline bool is_open(const text_input& in) { return in.fd >= 0; }
 
@@ -61,7 +75,7 @@ void take_line(text_input& in, std::span<char> block, std::size_t at, std::size_
 [[nodiscard]] std::size_t line_end(std::span<const char> block, std::size_t at);
 
 // Goes back to the first byte. Sets in.failed when the stream cannot seek
-// and has already been read from.
+// and has already been read from; a stream that failed stays failed.
 void rewind_input(text_input& in);
 
 void close_input(text_input& in);

@@ -11,7 +11,6 @@
 #include "platform/output.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 namespace karven {
@@ -30,8 +29,16 @@ void put_word(std::string& record, long value) {
 void put_zeros(std::string& record, std::size_t count) { record.append(count, '\0'); }
 
 // An address value as a decimal number: an optional sign and the digits up
-// to the first other character; no digits give 0.
-long address_number(const std::string& value) { return std::strtol(value.c_str(), nullptr, 10); }
+// to the first other character; anything else first (a blank, a tab) gives
+// 0. Only the low 16 bits are kept, so the sum may wrap.
+long address_number(const std::string& value) {
+    std::size_t i = 0;
+    const bool negative = i < value.size() && value[i] == '-';
+    if (i < value.size() && (value[i] == '-' || value[i] == '+')) ++i;
+    unsigned long number = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) number = number * 10 + static_cast<unsigned long>(value[i] - '0');
+    return negative ? -static_cast<long>(number & 0xFFFF) : static_cast<long>(number & 0xFFFF);
+}
 
 }  // namespace
 

@@ -1,9 +1,14 @@
-// platform/output: buffered writers with CR LF translation in bulk.
+// platform/output: buffered writers with CR LF translation in bulk, and
+// files that take their name only when they are whole.
 #include "platform/output.hpp"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace karven {
@@ -18,50 +23,272 @@ void prepare(text_output& out) {
     out.buffer.resize(buffer_size);
     out.used = 0;
     out.failed = false;
+    out.error = 0;
+}
+
+void note_failure(text_output& out, int error) {
+    if (out.failed) return;
+    out.failed = true;
+    out.error = error;
+    if (out.on_failure) out.on_failure();
+}
+
+// An appended write that failed part way: the file is cut back to the last
+// line end it received, unless another writer has appended behind it since.
+void cut_partial_line(text_output& out, const char* data, std::size_t written) {
+    const char* last_end = static_cast<const char*>(::memrchr(data, '\n', written));
+    const std::size_t partial = last_end ? static_cast<std::size_t>(data + written - last_end - 1) : written;
+    const off_t end = ::lseek(out.fd, 0, SEEK_CUR);
+    struct stat st {};
+    if (partial == 0 || end < 0 || ::fstat(out.fd, &st) != 0 || st.st_size != end) return;
+    if (::ftruncate(out.fd, end - static_cast<off_t>(partial)) != 0) return;
 }
 
 void write_all(text_output& out, const char* data, std::size_t size) {
-    while (size > 0 && !out.failed) {
-        ssize_t n = ::write(out.fd, data, size);
+    std::size_t done = 0;
+    while (done < size && !out.failed) {
+        ssize_t n = ::write(out.fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            out.failed = true;
-            return;
+            note_failure(out, errno);
+        } else {
+            done += static_cast<std::size_t>(n);
         }
-        data += n;
-        size -= static_cast<std::size_t>(n);
     }
+    if (out.failed && out.whole_lines && done > 0) cut_partial_line(out, data, done);
+}
+
+// Writes out what is buffered; in an appended file only up to the last
+// line end, keeping the unfinished line for the next write.
+void write_buffer(text_output& out, bool everything) {
+    if (out.fd < 0 || out.used == 0) return;
+    std::size_t count = out.used;
+    if (out.whole_lines && !everything) {
+        const char* last_end = static_cast<const char*>(::memrchr(out.buffer.data(), '\n', out.used));
+        count = last_end ? static_cast<std::size_t>(last_end - out.buffer.data()) + 1 : 0;
+    }
+    if (count == 0) return;
+    write_all(out, out.buffer.data(), count);
+    std::memmove(out.buffer.data(), out.buffer.data() + count, out.used - count);
+    out.used -= count;
+}
+
+// Makes room for `size` more bytes, writing out what can be written; an
+// appended file's buffer grows for a line longer than itself.
+void make_room(text_output& out, std::size_t size) {
+    write_buffer(out, false);
+    if (out.buffer.size() - out.used < size) out.buffer.resize(out.used + size);
 }
 
 inline void append(text_output& out, const char* data, std::size_t size) {
     if (out.buffer.size() - out.used < size) {
-        flush_output(out);
-        if (size >= out.buffer.size()) {
-            write_all(out, data, size);
-            return;
+        if (!out.whole_lines && out.fd >= 0) {
+            write_buffer(out, true);
+            if (size >= out.buffer.size()) {
+                write_all(out, data, size);
+                return;
+            }
+        } else {
+            make_room(out, size);
         }
     }
     std::memcpy(out.buffer.data() + out.used, data, size);
     out.used += size;
 }
 
-}  // namespace
+// ------------------------------------------------- temporary files
 
-int open_output_file(text_output& out, const std::string& path, open_mode mode) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    switch (mode) {
-        case open_mode::replace: flags |= O_TRUNC; break;
-        case open_mode::append: flags |= O_APPEND; break;
-        case open_mode::create_new: flags |= O_EXCL; break;
+// The temporary file a signal must remove, as a C string a handler may read.
+char* volatile temp_for_signals = nullptr;
+std::string temp_for_signals_storage;
+
+void block_signals(sigset_t& old) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old);
+}
+
+void remember_temp(const std::string& path) {
+    temp_for_signals = nullptr;
+    temp_for_signals_storage = path;
+    temp_for_signals = path.empty() ? nullptr : temp_for_signals_storage.data();
+}
+
+extern "C" void remove_temp_and_end(int sig) {
+    if (char* path = temp_for_signals) ::unlink(path);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);  // delivered with its default action when the handler returns
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t file_creation_mask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Makes a temporary file in `folder` that no tosser takes and no listing
+// is mistaken for: hidden, not an 8.3 name, not ending in .PKT. Returns the
+// descriptor, or -1 with errno set.
+int make_temp_file(const std::string& folder, std::string& path) {
+    std::string name = folder + "/.karven-XXXXXX.tmp";
+    sigset_t old;
+    block_signals(old);
+    int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    const int error = errno;
+    if (fd >= 0) {
+        path = name;
+        remember_temp(path);
     }
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return fd;
+}
+
+void forget_temp(text_output& out) {
+    sigset_t old;
+    block_signals(old);
+    remember_temp("");
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    out.temp_path.clear();
+}
+
+void start_file(text_output& out, int fd, const std::string& name) {
     out.fd = fd;
     out.crlf = true;
     out.owns_fd = true;
     out.blank_nul = false;
-    out.name = path;
+    out.whole_lines = false;
+    out.name = name;
     prepare(out);
+}
+
+int open_in_place(text_output& out, const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    if (fd < 0) return errno;
+    start_file(out, fd, path);
+    out.final_path = path;
+    return 0;
+}
+
+// The new file stands in for the old one: same permission bits, and the
+// same owner and group where this process may give them.
+void take_over_attributes(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not ours to give: the new file keeps this process's owner.
+    }
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+// Gives the finished temporary file the first free one of its names,
+// never replacing a file. Returns 0 or the errno value.
+int link_to_free_name(text_output& out) {
+    for (const std::string& name : out.final_names) {
+        if (::renameat2(AT_FDCWD, out.temp_path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+            out.final_path = name;
+            return 0;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        // The folder's file system cannot rename without replacing: a hard
+        // link cannot replace either.
+        if (::link(out.temp_path.c_str(), name.c_str()) == 0) {
+            ::unlink(out.temp_path.c_str());
+            out.final_path = name;
+            return 0;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+        // Nor links (a FAT file system): a plain rename to a name that is
+        // free this moment.
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0) continue;
+        if (::rename(out.temp_path.c_str(), name.c_str()) != 0) return errno;
+        out.final_path = name;
+        return 0;
+    }
+    return EEXIST;
+}
+
+void sync_folder(const std::string& path) {
+    int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    (void)::fsync(dir);
+    ::close(dir);
+}
+
+// Gives a closed temporary file its name. Returns 0 or the errno value.
+int name_temp_file(text_output& out) {
+    if (out.replace) {
+        if (::rename(out.temp_path.c_str(), out.final_names.front().c_str()) != 0) return errno;
+        out.final_path = out.final_names.front();
+        return 0;
+    }
+    const int error = link_to_free_name(out);
+    if (error == 0 && out.sync) sync_folder(out.final_path);
+    return error;
+}
+
+}  // namespace
+
+int open_replacing(text_output& out, const std::string& path) {
+    struct stat st {};
+    std::string target = path;
+    bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return errno;
+    if (exists && S_ISLNK(st.st_mode)) {
+        // The file the link points to is replaced; the link stays.
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real) return open_in_place(out, path, O_TRUNC);
+        target = real;
+        std::free(real);
+        exists = ::stat(target.c_str(), &st) == 0;
+    }
+    if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) return open_in_place(out, path, O_TRUNC);
+    if (exists) {
+        // The old file must be one this run may write, as it would be in place.
+        int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (probe < 0) return errno;
+        ::close(probe);
+    }
+    std::string temp;
+    int fd = make_temp_file(folder_of(target), temp);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) return open_in_place(out, path, O_TRUNC);
+        return errno;
+    }
+    if (exists) take_over_attributes(fd, st);
+    else (void)::fchmod(fd, 0666 & ~file_creation_mask());
+    start_file(out, fd, path);
+    out.temp_path = temp;
+    out.final_names = {target};
+    out.replace = true;
+    out.sync = false;
+    return 0;
+}
+
+int open_appending(text_output& out, const std::string& path) {
+    const int error = open_in_place(out, path, O_APPEND);
+    if (error == 0) out.whole_lines = true;
+    return error;
+}
+
+int open_new_file(text_output& out, std::vector<std::string> names) {
+    std::string temp;
+    int fd = make_temp_file(folder_of(names.front()), temp);
+    if (fd < 0) return errno;
+    (void)::fchmod(fd, 0666 & ~file_creation_mask());
+    start_file(out, fd, names.front());
+    out.temp_path = temp;
+    out.final_names = std::move(names);
+    out.replace = false;
+    out.sync = true;
     return 0;
 }
 
@@ -74,6 +301,21 @@ bool open_console(text_output& out, std::string name) {
     out.name = std::move(name);
     if (out.buffer.empty()) prepare(out);
     return true;
+}
+
+void prepare_signals() {
+    ::signal(SIGPIPE, SIG_IGN);
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = remove_temp_and_end;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(sig, &action, nullptr);
+    }
 }
 
 void put_bytes(text_output& out, std::string_view bytes) {
@@ -147,10 +389,11 @@ void put_right(text_output& out, std::string_view text, std::size_t width, std::
 }
 
 char* reserve_output(text_output& out, std::size_t count) {
-    if (out.buffer.size() - out.used < count) flush_output(out);
     if (out.buffer.size() - out.used < count) {
-        out.used = 0;  // a closed stream keeps nothing
-        if (out.buffer.size() < count) out.buffer.resize(count);
+        if (out.fd < 0) out.used = 0;  // a closed stream keeps nothing
+        else if (out.whole_lines) make_room(out, count);
+        else write_buffer(out, true);
+        if (out.buffer.size() - out.used < count) out.buffer.resize(out.used + count);
     }
     return out.buffer.data() + out.used;
 }
@@ -207,20 +450,26 @@ void print_list(text_output& out, std::string_view format, std::initializer_list
 }
 
 bool flush_output(text_output& out) {
-    if (out.fd >= 0 && out.used > 0) {
-        write_all(out, out.buffer.data(), out.used);
-        out.used = 0;
-    }
+    write_buffer(out, false);
     return !out.failed;
 }
 
-bool close_output(text_output& out) {
+bool close_output(text_output& out, bool keep) {
     if (out.fd < 0) return !out.failed;
-    flush_output(out);
-    if (out.owns_fd) {
-        if (::close(out.fd) != 0) out.failed = true;
-        out.fd = -1;
-        out.owns_fd = false;
+    write_buffer(out, true);
+    if (!out.owns_fd) return !out.failed;
+    const bool named_later = !out.temp_path.empty();
+    if (keep && named_later && out.sync && !out.failed && ::fsync(out.fd) != 0) note_failure(out, errno);
+    if (::close(out.fd) != 0) note_failure(out, errno);
+    out.fd = -1;
+    out.owns_fd = false;
+    if (named_later) {
+        if (keep && !out.failed) {
+            const int error = name_temp_file(out);
+            if (error != 0) note_failure(out, error);
+        }
+        if (!keep || out.failed) ::unlink(out.temp_path.c_str());
+        forget_temp(out);
     }
     return !out.failed;
 }

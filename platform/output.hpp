@@ -6,6 +6,15 @@
 // Binary records are written byte for byte with put_bytes. Write errors are
 // not returned call by call: they are remembered in `failed` and reported
 // once, when the run ends.
+//
+// A file is never left half written under its name. A listing that
+// replaces a file is written to a temporary file beside it and renamed over
+// it when the run has succeeded; a packet is written the same way and given
+// its name only when it is whole and on disk, without ever replacing a file.
+// A failed run, or one ended by SIGINT, SIGTERM or SIGHUP, removes the
+// temporary file and leaves the old file as it was. An appended file gets
+// whole lines only, so that another program appending beside it never has
+// its lines cut.
 #pragma once
 
 #include <cstddef>
@@ -18,19 +27,47 @@ namespace karven {
 
 struct text_output {
     int fd = -1;
-    bool crlf = false;       // store "\n" as "\r\n"
-    bool owns_fd = false;    // close() the descriptor at the end
-    bool failed = false;     // a write or the close failed
-    bool blank_nul = false;  // write a NUL byte of text as a blank (packet message text)
-    std::string name;        // as shown in messages
+    bool crlf = false;         // store "\n" as "\r\n"
+    bool owns_fd = false;      // close() the descriptor at the end
+    bool failed = false;       // a write, the close or the final rename failed
+    int error = 0;             // the errno value of the first failure; 0 when none was given
+    bool blank_nul = false;    // write a NUL byte of text as a blank (packet message text)
+    bool whole_lines = false;  // every write ends at a line end (an appended file)
+    std::string name;          // as shown in messages
     std::vector<char> buffer;
     std::size_t used = 0;
+
+    // Written beside its target under a temporary name (empty when the
+    // file is written in place); given the first free name of
+    // `final_names` (a new file, never one that exists) or, when that holds
+    // one name and `replace` is set, renamed over it.
+    std::string temp_path;
+    std::vector<std::string> final_names;
+    bool replace = false;
+    bool sync = false;            // on disk before it gets its name
+    std::string final_path;       // the name it got
+
+    // Called once, at the first failed write.
+    void (*on_failure)() = nullptr;
 };
 
-enum class open_mode { replace, append, create_new };
+// Opens `path` for output with CR LF line ends, replacing what the file
+// holds. Where it can, the new text goes to a temporary file beside it (a
+// symbolic link's target keeps the link), which takes the old file's
+// permission bits, owner and group and replaces it at close_output; a FIFO,
+// a device, a file with more than one link and a file in a folder where no
+// file can be made are written in place. Returns 0 or the errno value.
+[[nodiscard]] int open_replacing(text_output& out, const std::string& path);
 
-// Opens a file for output with CR LF line ends. Returns 0 or the errno value.
-[[nodiscard]] int open_output_file(text_output& out, const std::string& path, open_mode mode);
+// Opens `path` for appending (made when missing), with CR LF line ends and
+// whole lines in every write. Returns 0 or the errno value.
+[[nodiscard]] int open_appending(text_output& out, const std::string& path);
+
+// Opens a new file that is to get the first of `names` that is free when
+// it is closed: written under a temporary name in the folder of the
+// first, flushed to disk and then linked to its name, never over a file.
+// Returns 0 or the errno value.
+[[nodiscard]] int open_new_file(text_output& out, std::vector<std::string> names);
 
 // Makes `out` a stream on standard output with LF line ends. Returns false
 // when standard output is not open for writing.
@@ -78,11 +115,19 @@ void print(text_output& out, std::string_view format, const Args&... args) {
     print_list(out, format, {print_arg(args)...});
 }
 
-// Writes the buffer out. Returns false if this or an earlier write failed.
+// Writes the buffer out (in an appended file, up to its last line end).
+// Returns false if this or an earlier write failed.
 bool flush_output(text_output& out);
-// Flushes and closes (the console is flushed, not closed). Returns false if
-// any write or the close failed.
-bool close_output(text_output& out);
+// Writes out the rest and closes the stream (the console is flushed, not
+// closed). With `keep`, a file written beside its target now takes the
+// target's name; without it, that file is removed and the target stays as
+// it was. Returns false if any write, the close or the naming failed.
+bool close_output(text_output& out, bool keep = true);
+
+// Lets a write to a closed pipe fail with EPIPE instead of ending the
+// process, and has SIGINT, SIGTERM and SIGHUP (where not ignored) remove a
+// temporary output file before they end the process as they would have.
+void prepare_signals();
 
 // Standard output for the program's messages.
 extern text_output console;

@@ -42,7 +42,7 @@ std::string capture_output(const std::function<void()>& body) {
     std::string path;
     int fd = scratch_file(path);
     text_output out;
-    (void)open_output_file(out, path, open_mode::replace);
+    (void)open_appending(out, path);  // in place: the bytes are read back through `fd`
     text_output* saved = out_file;
     out_file = &out;
     body();
