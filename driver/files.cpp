@@ -134,7 +134,14 @@ void halt_reading() { nodelist_file.halted = true; }
 int open_packet(const std::string& prefix) {
     for (int k = 0; k < packet_name_tries; ++k) {
         struct stat st {};
-        if (::lstat((prefix + make_packet_name(options.packet_time + k)).c_str(), &st) == 0) continue;
+        const std::string name = prefix + make_packet_name(options.packet_time + k);
+        if (::lstat(name.c_str(), &st) == 0) continue;
+        if (const int error = errno; error != ENOENT) {
+            // A name the file system cannot hold: found now, not when the packet is done.
+            options.out_name = name;
+            say("Using OUTPUT FILE : %s\n", options.out_name);
+            return fail_output_device(error);
+        }
         std::vector<std::string> names;
         for (int later = 0; later < packet_name_tries; ++later)
             names.push_back(prefix + make_packet_name(options.packet_time + k + later));

@@ -226,13 +226,14 @@ struct expected_run {
     std::string warnings;  // switch warnings
     std::string messages;  // the extraction functions' console text
     std::string output;    // OUT.TXT, with "\n" line ends
+    int status = 0;        // 2 when nothing was found
 };
 
 void expect_run(const scratch_dir& dir, const expected_run& e) {
     program_result r = run_on_fixture(dir, e.switches);
     const std::string console = fixture_console(e.warnings, e.messages);
     EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, e.status);
     const std::string output = crlf(e.output);
     const std::string written = dir.read("OUT.TXT");
     EXPECT_TRUE(written == output) << describe_difference(output, written);
@@ -245,6 +246,7 @@ struct bad_nodelist_case {
     std::string warnings;               // switch warnings
     std::string messages;               // the extraction functions' console text
     std::string output;                 // OUT.TXT, with "\n" line ends
+    int status = 0;                     // 2 when nothing was found
 };
 
 void PrintTo(const bad_nodelist_case& c, std::ostream* os) { *os << c.name; }
@@ -256,7 +258,7 @@ TEST_P(BadNodelist, WritesWhatTheLinesHold) {
     const bad_nodelist_case& c = GetParam();
     scratch_dir dir;
     dir.write(fixture_name, c.nodelist);
-    expect_run(dir, {c.switches, c.warnings, c.messages, c.output});
+    expect_run(dir, {c.switches, c.warnings, c.messages, c.output, c.status});
 }
 
 const std::string net_102_header = listing_header("102", fixture_name);
@@ -278,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                           no_net_header + garbage_line},
         bad_nodelist_case{"comments", every_byte(), {"/C"}, "", extracting, ""},
         bad_nodelist_case{"shrink", every_byte(), {"/K1"}, zone_only_warnings, zone_1_all_regions + net_not_found,
-                          ""}),
+                          "", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         bad_nodelist_case{"shrunk_zone_is_the_one_line", cr_text + "\x1a", {"/K1"}, zone_only_warnings,
                           zone_1_all_regions, cr_text},
-        bad_nodelist_case{"no_net_inside_the_line", cr_text + "\x1a", {"/N102", "/R"}, "", listing("102"), ""},
+        bad_nodelist_case{"no_net_inside_the_line", cr_text + "\x1a", {"/N102", "/R"}, "", listing("102"), "", 2},
         bad_nodelist_case{"one_entry_in_columns", cr_text + "\x1a", {"/N1"}, "", listing("1"),
                           listing_header("1", fixture_name) + column_entry(cr_fields)},
         bad_nodelist_case{"one_comment", cr_comments + "\x1a", {"/C"}, "", extracting, cr_comments}),
@@ -333,14 +335,14 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     EmptyNodelist, BadNodelist,
     ::testing::Values(
-        bad_nodelist_case{"net_listing", "", {"/N102"}, "", listing("102"), ""},
+        bad_nodelist_case{"net_listing", "", {"/N102"}, "", listing("102"), "", 2},
         bad_nodelist_case{"shrunk_net", "", {"/K1,10,102"}, "",
-                          "\nShrinking List for Zone 1, Region 10, Net 102 \n" + net_not_found, ""},
-        bad_nodelist_case{"search", "", {"/SHUB"}, "", searching("HUB") + not_found("HUB"), not_found("HUB")},
+                          "\nShrinking List for Zone 1, Region 10, Net 102 \n" + net_not_found, "", 2},
+        bad_nodelist_case{"search", "", {"/SHUB"}, "", searching("HUB") + not_found("HUB"), not_found("HUB"), 2},
         bad_nodelist_case{"all_nets_ctrl_z_alone", "\x1a", {"/N*"}, "", all_nets_message + not_found("_"),
-                          not_found("_")},
+                          not_found("_"), 2},
         bad_nodelist_case{"only_line_ends_and_comments", "\r\n\n;\r\n; plain\r\n", {"/N*", "/R"}, "",
-                          all_nets_message + not_found("_"), not_found("_")}),
+                          all_nets_message + not_found("_"), not_found("_"), 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same for nodelists of megabytes, made only when the case runs.
@@ -459,7 +461,7 @@ TEST_P(RandomBytes, AreReadAndSplitByTheRules) {
                             layout{{"/N*", "/L"}, "", all_nets(lines, fixture_name, labels, true)}}) {
         SCOPED_TRACE(l.switches.back());
         const std::string none = l.output.empty() ? not_found("_") : "";
-        expect_run(dir, {l.switches, "", all_nets_message + l.message + none, l.output + none});
+        expect_run(dir, {l.switches, "", all_nets_message + l.message + none, l.output + none, none.empty() ? 0 : 2});
     }
     {
         SCOPED_TRACE("/C");
@@ -519,11 +521,16 @@ struct listing_request {
     std::string zone, region, net;  // net: the wanted net
 };
 
+struct listing_result {
+    std::string console, out;
+    bool found = false;  // the net, or what /K named last
+};
+
 // What a listing prints and writes, step by step from its rules: the opening
 // message, the scan for the zone, region and net, the copy of a section,
 // the warnings.
-std::pair<std::string, std::string> listing_of(const std::vector<std::string>& lines, const listing_request& q,
-                                               bool dial, bool labels, bool raw) {
+listing_result listing_of(const std::vector<std::string>& lines, const listing_request& q, bool dial, bool labels,
+                          bool raw) {
     std::string console, out;
     bool zone_found = false, region_found = false, net_found = false, region_node_found = false;
     bool keep = true;  // how the entry written last left underscores
@@ -604,11 +611,13 @@ std::pair<std::string, std::string> listing_of(const std::vector<std::string>& l
             }
             if (!written) write(l);
             copy({"Host", "Zone", "Region"});
+            net_found = true;
             break;
         }
     }
     if (!returned && q.shrink && !net_found) console += net_not_found;
-    return {console, out};
+    const bool found = q.all_regions ? zone_found : q.all_nets ? region_found : net_found;
+    return {console, out, found};
 }
 
 class RandomListing : public ::testing::TestWithParam<unsigned> {};
@@ -641,9 +650,9 @@ TEST_P(RandomListing, FollowsTheListingRules) {
             std::vector<std::string> switches = q.switches;
             if (*layout) switches.push_back(layout);
             const std::string l = layout;
-            auto [messages, output] = listing_of(lines, q, l == "/D", l == "/L", l == "/R");
+            const listing_result expected = listing_of(lines, q, l == "/D", l == "/L", l == "/R");
             SCOPED_TRACE(switches.front() + " " + l);
-            expect_run(dir, {switches, warnings, messages, output});
+            expect_run(dir, {switches, warnings, expected.console, expected.out, expected.found ? 0 : 2});
         }
     }
 }
@@ -658,17 +667,26 @@ const std::string monday_banner = banner("Mon Mar 04 12:00:00 1991");
 const std::string small_nodelist = dos_text({";S A comment", zone_1});
 
 std::string using_input(const std::string& name) { return "Using INPUT FILE : " + name + "\n"; }
-std::string error_opening(const std::string& name) { return "\n*** Error opening " + name + " ***\n"; }
+std::string error_opening(const std::string& name, const std::string& reason) {
+    return "\n*** Error opening " + name + " ***\n    " + reason + "\n";
+}
 std::string trying_input(const std::string& name) { return "Trying INPUT FILE : " + name + "\n"; }
 std::string using_output(const std::string& name) { return "Using OUTPUT FILE : " + name + "\n"; }
 const std::string default_input = "NO INPUT FILE SPECIFIED, TRYING INPUT FILE : NODELIST.060\n";
-const std::string invalid_default = "\n*** Error INVALID I/O file specified ***\n\n";
-const std::string device_error = "\n*** Error Opening Output Device ***\n\n";
-const std::string pause_prompt = "\nPress RETURN to continue: \n";
+const std::string no_such_file = "No such file or directory";
+const std::string not_a_device = "No such device or address";  // what opening a socket file gives
+const std::string name_too_long = "File name too long";
+std::string device_error(const std::string& reason) {
+    return "\n*** Error Opening Output Device ***\n    " + reason + "\n\n";
+}
 
-std::string named_input_fails(const std::string& name) {
-    return using_input(name) + error_opening(name) + trying_input(name + ".060") + error_opening(name + ".060") + "\n" +
-           aborts + ends;
+// The /I name, its retry with the day number and with the archive's .Z60,
+// each failing for its reason.
+std::string named_input_fails(const std::string& name, const std::string& first, const std::string& second,
+                              const std::string& third) {
+    return using_input(name) + error_opening(name, first) + trying_input(name + ".060") +
+           error_opening(name + ".060", second) + trying_input(name + ".Z60") + error_opening(name + ".Z60", third) +
+           "\n" + aborts + ends;
 }
 
 // Makes a socket file, which no one can open as a file, root included.
@@ -712,10 +730,15 @@ TEST_P(UnopenableNodelist, AbortsBeforeTheOutputIsOpened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sockets, UnopenableNodelist,
-    ::testing::Values(unopenable_case{"named", "nl.sock", {"/Inl.sock", "/C"}, named_input_fails("nl.sock")},
-                      unopenable_case{"found_by_the_retry", "nl.060", {"/Inl", "/C"}, named_input_fails("nl")},
-                      unopenable_case{
-                          "default_name", "NODELIST.060", {"/C"}, default_input + invalid_default + aborts + ends}),
+    ::testing::Values(unopenable_case{"named", "nl.sock", {"/Inl.sock", "/C"},
+                                      named_input_fails("nl.sock", not_a_device, no_such_file, no_such_file)},
+                      unopenable_case{"found_by_the_retry", "nl.060", {"/Inl", "/C"},
+                                      named_input_fails("nl", no_such_file, not_a_device, no_such_file)},
+                      unopenable_case{"default_name", "NODELIST.060", {"/C"},
+                                      default_input + trying_input("nodelist.060") + trying_input("NODELIST.Z60") +
+                                          trying_input("nodelist.z60") +
+                                          "\n*** Error INVALID I/O file specified ***\n    " + no_such_file +
+                                          "\n\n" + aborts + ends}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Permission bits keep an ordinary user from opening the file; root reads
@@ -727,27 +750,28 @@ TEST(UnreadableNodelist, WithoutReadPermissionAborts) {
     dir.write("NL.TXT", small_nodelist);
     ASSERT_EQ(::chmod((dir.path + "/NL.TXT").c_str(), 0), 0);
     program_result r = run_karven(dir, {.args = {"/INL.TXT", "/C", "/OOUT.TXT"}, .clock = monday});
-    const std::string console = monday_banner + named_input_fails("NL.TXT");
+    const std::string console =
+        monday_banner + named_input_fails("NL.TXT", "Permission denied", no_such_file, no_such_file);
     EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(dir.exists("OUT.TXT"));
 }
 
 // A nodelist that opens and then cannot be read: the memory file of the
-// process itself, whose first page is not mapped. The run reports it and
-// ends with status 1, the output empty.
+// process itself, whose first page is not mapped. The run reports it with
+// the reason, runs no further extraction and ends with status 1; the output
+// file is not made.
 TEST(UnreadableNodelist, FailedReadIsReported) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
     const std::string name = "/proc/self/mem";
     program_result r = run_karven(dir, {.args = {"/I" + name, "/C", "/N*", "/OOUT.TXT"}, .clock = monday});
     const std::string console = monday_banner + using_input(name) + using_output("OUT.TXT") + processing +
-                                "\nExtracting Comments from: " + name + "\n" + all_nets_message + not_found("_") +
-                                "\n*** Error reading " + name + " ***\n" + ends;
+                                "\nExtracting Comments from: " + name + "\n" + "\n*** Error reading " + name +
+                                " ***\n    Input/output error\n" + ends;
     EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
     EXPECT_EQ(r.status, 1);
-    const std::string output = crlf("\f\n" + not_found("_"));
-    EXPECT_EQ(dir.read("OUT.TXT"), output);
+    EXPECT_TRUE(dir.names().empty()) << "a failed run left a file";
 }
 
 // ------------------------------------ a file name component of 300 bytes
@@ -782,83 +806,65 @@ const std::string echo = "/EFIDONET,1,100,1,1,100,2";
 INSTANTIATE_TEST_SUITE_P(
     Component, NameTooLong,
     ::testing::Values(
-        long_name_case{"nodelist", {"/I" + name_300, "/C", "/OOUT.TXT"}, "", named_input_fails(name_300), 1},
+        long_name_case{"nodelist", {"/I" + name_300, "/C", "/OOUT.TXT"}, "",
+                       named_input_fails(name_300, name_too_long, name_too_long, name_too_long), 1},
         long_name_case{"output_falls_back_to_terminal",
                        {"/C", "/O" + name_300},
                        "\n",
                        default_input + using_output(name_300) +
-                           "INVALID OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + pause_prompt + processing +
-                           "\nExtracting Comments from: NODELIST.060\n;S A comment\n" + ends,
-                       0},
+                           "INVALID OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n    " + name_too_long + "\n" +
+                           processing + "\nExtracting Comments from: NODELIST.060\n;S A comment\n" + ends,
+                       2},
         long_name_case{"packet_prefix",
                        {echo, "/C", "/O" + name_300},
                        "",
-                       default_input + using_output(name_300 + "04120000.PKT") + device_error + aborts + ends,
+                       default_input + using_output(name_300 + "04120000.PKT") + device_error(name_too_long) + aborts +
+                           ends,
                        1},
         long_name_case{"packet_directory",
                        {echo, "/C", "/O" + name_300 + "/"},
                        "",
-                       default_input + using_output(name_300 + "/04120000.PKT") + device_error + aborts + ends,
+                       default_input + using_output(name_300 + "/04120000.PKT") + device_error(name_too_long) +
+                           aborts + ends,
                        1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ------------------------------------------- replies at the pause prompt
+// ------------------------------------ the terminal without a person at it
 
-// The output goes to the terminal, so the run waits for a line at the
-// prompt; standard input is a pipe.
-class PauseReply : public ::testing::Test {
+// The output goes to the terminal, but standard input is a pipe: no one can
+// answer a prompt there, so none is shown and nothing is read.
+class NoPause : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
         dir.write("NODELIST.060", small_nodelist);
     }
 
-    program_result run(const std::string& typed, bool endless) {
-        return run_karven(
-            dir, {.args = {"/C"}, .clock = monday, .input = typed, .endless_input = endless, .measure_memory = true});
-    }
-
-    void expect_finished(const program_result& r) {
-        const std::string console = monday_banner + default_input +
-                                    "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + pause_prompt +
-                                    processing + "\nExtracting Comments from: NODELIST.060\n;S A comment\n" + ends;
-        EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
-        EXPECT_EQ(r.status, 0);
-    }
-
     scratch_dir dir;
 };
 
-// Eight megabytes without a line end, then the end of the input: the reply
-// is read to its end and the run goes on, in no more memory than a short
-// reply takes.
-TEST_F(PauseReply, WithoutLineEndIsReadToTheEndOfInput) {
-    const program_result short_reply = run("y\n", false);
-    expect_finished(short_reply);
-    const program_result long_reply = run(std::string(8 << 20, 'y'), false);
-    expect_finished(long_reply);
-    EXPECT_LT(long_reply.max_rss_kb, short_reply.max_rss_kb + 1024)
-        << "the reply is kept in memory: " << long_reply.max_rss_kb << " KiB against " << short_reply.max_rss_kb;
-}
-
-// Lines without end behind the first: the first line is the reply, the
-// rest is left unread, and the run finishes.
-TEST_F(PauseReply, EndlessLinesBehindTheFirst) {
-    const program_result r = run("y\n", true);
-    expect_finished(r);
-    EXPECT_LT(r.input_written, 1u << 20) << "the input behind the reply was read";
-}
-
-// The nodelist piped in on standard input: the prompt takes no reply from
-// it, so its first line is extracted like the others.
-TEST_F(PauseReply, IsNotTakenFromANodelistOnStandardInput) {
-    const program_result r =
-        run_karven(dir, {.args = {"/I/dev/stdin", "/C"}, .clock = monday, .input = small_nodelist});
-    const std::string console = monday_banner + using_input("/dev/stdin") +
-                                "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + pause_prompt + processing +
-                                "\nExtracting Comments from: /dev/stdin\n;S A comment\n" + ends;
+// Lines without end on standard input: the run finishes, having read none
+// of them (what a pipe holds before its reader stops is 64 KiB).
+TEST_F(NoPause, LeavesStandardInputUnread) {
+    const program_result r = run_karven(dir, {.args = {"/C"}, .clock = monday, .input = "y\n", .endless_input = true});
+    const std::string console = monday_banner + default_input +
+                                "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + processing +
+                                "\nExtracting Comments from: NODELIST.060\n;S A comment\n" + ends;
     EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
     EXPECT_EQ(r.status, 0);
+    EXPECT_LT(r.input_written, 1u << 20) << "standard input was read";
+}
+
+// The nodelist piped in on standard input is extracted from its first line.
+TEST_F(NoPause, NodelistOnStandardInputIsReadWhole) {
+    for (const std::string name : {"/dev/stdin", "-"}) {
+        const program_result r = run_karven(dir, {.args = {"/I" + name, "/C"}, .clock = monday, .input = small_nodelist});
+        const std::string console = monday_banner + using_input(name) +
+                                    "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + processing +
+                                    "\nExtracting Comments from: " + name + "\n;S A comment\n" + ends;
+        EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ struct comment_case {
     std::vector<std::string> switches;
     std::string messages;  // printed by the extraction functions
     std::string output;    // with "\n" line ends
+    int status = 0;  // 2 when nothing was found
 };
 
 void PrintTo(const comment_case& c, std::ostream* os) { *os << c.name; }
@@ -58,7 +59,7 @@ class Comments : public ::testing::TestWithParam<comment_case> {};
 TEST_P(Comments, CopiesTheChosenKinds) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const comment_case& c = GetParam();
-    expect_fixture_run(dos_text(nodelist), c.switches, "", c.messages, c.output);
+    expect_fixture_run(dos_text(nodelist), c.switches, "", c.messages, c.output, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                      raw({14, 19}) + "\f\n" + search_header("102", fixture_name) + raw({17})},
         comment_case{"then_search_finding_nothing", {"/CF", "/SNOSUCH"},
                      extracting + "\nSearching For System Information NOSUCH \n\nUnable to find listing for >NOSUCH<\n",
-                     raw({6}) + "\f\n\nUnable to find listing for >NOSUCH<\n"},
+                     raw({6}) + "\f\n\nUnable to find listing for >NOSUCH<\n", 2},
         comment_case{"then_shrunk_nodelist_without_form_feed", {"/C", "/K1,10,102"},
                      extracting + "\nShrinking List for Zone 1, Region 10, Net 102 \n",
                      default_kinds + raw({5, 9, 13, 15, 17})}),

@@ -9,14 +9,14 @@
 namespace karven::test {
 namespace {
 
-const std::string usage_text =
-    "\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n"
+const std::string usage_pieces =
     "FORMAT IS:\n  KARVEN <arguments>    WHERE:\n "
     "  Arguments: \n"
     "   /I<input_file> /O<output_file> /N<net number> /Csufae /D /L\n"
     "   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R\n"
-    "   /E<echo_area>,<host_net>,<host_node>,<your_net>,<your_node>\n\n"
+    "   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>\n\n"
     "Refer to program documentation for detailed explanations and examples.\n";
+const std::string usage_text = "\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n" + usage_pieces;
 
 TEST(Driver, NoArgumentsPrintsUsageAndCreatesNothing) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
@@ -28,6 +28,29 @@ TEST(Driver, NoArgumentsPrintsUsageAndCreatesNothing) {
     EXPECT_TRUE(dir.names().empty());
 }
 
+// Help and version as a Linux user asks for them, wherever they stand: the
+// answer alone, nothing opened or read, status 0.
+TEST(Driver, HelpAndVersionAnswerAtOnce) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    struct question {
+        std::vector<std::string> args;
+        std::string answer;
+    };
+    for (const question& q : {question{{"--help"}, usage_pieces}, question{{"-h"}, usage_pieces},
+                              question{{"/H"}, usage_pieces}, question{{"/?"}, usage_pieces},
+                              question{{"-?"}, usage_pieces}, question{{"--HeLp"}, usage_pieces},
+                              question{{"/N102", "/Oout.txt", "-H"}, usage_pieces},
+                              question{{"--version"}, "KARVEN 2.00\n"},
+                              question{{"/C", "/Oout.txt", "--version"}, "KARVEN 2.00\n"}}) {
+        scratch_dir dir;
+        dir.write("NODELIST.060", dos_text({";S a comment"}));
+        program_result r = run_karven(dir, {.args = q.args, .input = "\n"});
+        EXPECT_EQ(r.console, q.answer) << q.args.back() << ": " << describe_difference(q.answer, r.console);
+        EXPECT_EQ(r.status, 0) << q.args.back();
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"NODELIST.060"}) << q.args.back();
+    }
+}
+
 // A run that asks for no extraction still opens its files and ends
 // normally.
 struct ending_case {
@@ -36,6 +59,7 @@ struct ending_case {
     std::string typed;    // standard input
     std::string console;  // behind the banner
     std::vector<std::string> names;  // the directory afterwards
+    int status = 0;                  // 2 after a refused switch
 };
 
 void PrintTo(const ending_case& c, std::ostream* os) { *os << c.name; }
@@ -43,8 +67,7 @@ void PrintTo(const ending_case& c, std::ostream* os) { *os << c.name; }
 class RunWithoutExtraction : public ::testing::TestWithParam<ending_case> {};
 
 const std::string default_nodelist = "NO INPUT FILE SPECIFIED, TRYING INPUT FILE : NODELIST.060\n";
-const std::string terminal_and_pause =
-    "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n\nPress RETURN to continue: \n";
+const std::string to_terminal = "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n";
 const std::string no_extraction_end = "\nProcessing...\n\nNo Extraction Function Specified\n\nKARVEN ends.\n";
 
 std::string invalid_switch(const std::string& text) { return "WARNING Invalid Switch Specified >" + text + "<\n\n"; }
@@ -71,7 +94,7 @@ TEST_P(RunWithoutExtraction, SaysSoAndSucceeds) {
     program_result r = run_karven(dir, {.args = c.args, .clock = "1991-03-04 12:00:00", .input = c.typed});
     std::string expected = banner("Mon Mar 04 12:00:00 1991") + c.console;
     EXPECT_EQ(r.console, expected) << describe_difference(expected, r.console);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(dir.names(), c.names);
     if (dir.exists("out.txt")) {
         EXPECT_EQ(dir.read("out.txt"), "") << "a run without extraction writes nothing";
@@ -81,17 +104,17 @@ TEST_P(RunWithoutExtraction, SaysSoAndSucceeds) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, RunWithoutExtraction,
     ::testing::Values(
-        ending_case{"bare_argument", {"nodes.txt"}, "\n", default_nodelist + terminal_and_pause + no_extraction_end,
+        ending_case{"bare_argument", {"nodes.txt"}, "\n", default_nodelist + to_terminal + no_extraction_end,
                     {"NODELIST.060"}},
         ending_case{"layout_switches_into_a_file", {"/L", "/D", "/Oout.txt"}, "",
                     default_nodelist + "Using OUTPUT FILE : out.txt\n" + no_extraction_end, {"NODELIST.060", "out.txt"}},
         ending_case{"ten_thousand_arguments", many_arguments(), "\n",
-                    many_warnings() + default_nodelist + terminal_and_pause + no_extraction_end, {"NODELIST.060"}},
+                    many_warnings() + default_nodelist + to_terminal + no_extraction_end, {"NODELIST.060"}, 2},
         ending_case{"invalid_switch_of_100_kb", {"-z" + huge}, "\n",
-                    invalid_switch("-Z" + std::string(142, 'Z')) + default_nodelist + terminal_and_pause +
+                    invalid_switch("-Z" + std::string(142, 'Z')) + default_nodelist + to_terminal +
                         no_extraction_end,
-                    {"NODELIST.060"}},
-        ending_case{"bare_argument_of_100_kb", {huge}, "\n", default_nodelist + terminal_and_pause + no_extraction_end,
+                    {"NODELIST.060"}, 2},
+        ending_case{"bare_argument_of_100_kb", {huge}, "\n", default_nodelist + to_terminal + no_extraction_end,
                     {"NODELIST.060"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -25,17 +25,22 @@ const std::string processing = "\nProcessing...\n";
 const std::string no_extraction = "\nNo Extraction Function Specified\n";
 const std::string ends = "\nKARVEN ends.\n";
 const std::string aborts = "KARVEN ABORTS\n";
-const std::string pause_prompt = "\nPress RETURN to continue: \n";
 const std::string to_terminal = "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n";
 const std::string invalid_output = "INVALID OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n";
-const std::string device_error = "\n*** Error Opening Output Device ***\n\n";
+const std::string no_such_file = "No such file or directory";
+const std::string is_a_directory = "Is a directory";
+const std::string name_too_long = "File name too long";
+std::string reason(const std::string& text) { return "    " + text + "\n"; }
+std::string device_error(const std::string& why) { return "\n*** Error Opening Output Device ***\n" + reason(why) + "\n"; }
 const std::string echo = "/EFIDONET,1,100,1,1,100,2";
 
 std::string using_input(const std::string& name) { return "Using INPUT FILE : " + name + "\n"; }
 std::string default_input(const std::string& name) {
     return "NO INPUT FILE SPECIFIED, TRYING INPUT FILE : " + name + "\n";
 }
-std::string error_opening(const std::string& name) { return "\n*** Error opening " + name + " ***\n"; }
+std::string error_opening(const std::string& name, const std::string& why = no_such_file) {
+    return "\n*** Error opening " + name + " ***\n" + reason(why);
+}
 std::string trying_input(const std::string& name) { return "Trying INPUT FILE : " + name + "\n"; }
 std::string using_output(const std::string& name) { return "Using OUTPUT FILE : " + name + "\n"; }
 std::string appending(const std::string& name) { return "Appending to OUTPUT FILE : " + name + "\n"; }
@@ -78,6 +83,23 @@ struct input_case {
     int status;
     std::string read_from;  // the nodelist whose comments reach out.txt; "" for none
 };
+
+// The /I name fails, and so do the names tried behind it.
+std::string retries_fail(const std::string& name, const std::string& why = no_such_file) {
+    return using_input(name) + error_opening(name, why) + trying_input(name + ".060") +
+           error_opening(name + ".060", why) + trying_input(name + ".Z60") + error_opening(name + ".Z60", why) + "\n" +
+           aborts + ends;
+}
+const std::string invalid_io = "\n*** Error INVALID I/O file specified ***\n";
+// Behind NODELIST.060, the other names the default nodelist may have.
+std::string default_names_tried(const std::string& up_to) {
+    std::string text;
+    for (const std::string name : {"nodelist.060", "NODELIST.Z60", "nodelist.z60"}) {
+        text += trying_input(name);
+        if (name == up_to) break;
+    }
+    return text;
+}
 
 void PrintTo(const input_case& c, std::ostream* os) { *os << c.name; }
 
@@ -131,18 +153,20 @@ INSTANTIATE_TEST_SUITE_P(
                        opened("NODELIST.123.060"),
                    0, "NODELIST.123.060"},
         input_case{"named_file_and_retry_fail", monday, monday_greeting, {}, {"NODELIST.060"}, {"/INODELIST.123"},
-                   using_input("NODELIST.123") + error_opening("NODELIST.123") + trying_input("NODELIST.123.060") +
-                       error_opening("NODELIST.123.060") + "\n" + aborts + ends,
-                   1, ""},
+                   retries_fail("NODELIST.123"), 1, ""},
+        input_case{"named_file_found_as_the_weekly_archive_name", monday, monday_greeting, {}, {"NODELIST.Z60"},
+                   {"/INODELIST"},
+                   using_input("NODELIST") + error_opening("NODELIST") + trying_input("NODELIST.060") +
+                       error_opening("NODELIST.060") + trying_input("NODELIST.Z60") + opened("NODELIST.Z60"),
+                   0, "NODELIST.Z60"},
         input_case{"empty_name_tries_day_number_alone", monday, monday_greeting, {}, {".060"}, {"/I"},
                    using_input("") + error_opening("") + trying_input(".060") + opened(".060"), 0, ".060"},
         input_case{"directory_is_not_a_nodelist", monday, monday_greeting, {"NLDIR"}, {"NLDIR.060"}, {"/INLDIR"},
-                   using_input("NLDIR") + error_opening("NLDIR") + trying_input("NLDIR.060") + opened("NLDIR.060"),
+                   using_input("NLDIR") + error_opening("NLDIR", is_a_directory) + trying_input("NLDIR.060") +
+                       opened("NLDIR.060"),
                    0, "NLDIR.060"},
         input_case{"name_of_100_kb", monday, monday_greeting, {}, {"NODELIST.060"}, {"/I" + long_name},
-                   using_input(long_name) + error_opening(long_name) + trying_input(long_name + ".060") +
-                       error_opening(long_name + ".060") + "\n" + aborts + ends,
-                   1, ""},
+                   retries_fail(long_name, name_too_long), 1, ""},
         input_case{"default_name", monday, monday_greeting, {}, {"NODELIST.060", "NODELIST.063"}, {},
                    default_input("NODELIST.060") + opened("NODELIST.060"), 0, "NODELIST.060"},
         input_case{"default_name_on_a_friday", "1992-01-03 08:00:00", "Fri Jan 03 08:00:00 1992", {}, {"NODELIST.003", "NODELIST.361"}, {},
@@ -150,13 +174,25 @@ INSTANTIATE_TEST_SUITE_P(
         input_case{"default_name_after_a_common_year", "2101-01-01 00:00:00", "Sat Jan 01 00:00:00 2101", {}, {"NODELIST.365", "NODELIST.366"},
                    {}, default_input("NODELIST.365") + opened("NODELIST.365"), 0, "NODELIST.365"},
         input_case{"wildcard_name_gives_the_default", monday, monday_greeting, {}, {"NODELIST.060", "NL1"}, {"/INL?"},
-                   "Wildcards are not allowed\n" + default_input("NODELIST.060") + opened("NODELIST.060"), 0,
+                   "Wildcards are not allowed\n" + default_input("NODELIST.060") + opened("NODELIST.060"), 2,
                    "NODELIST.060"},
-        input_case{"default_name_missing", monday, monday_greeting, {}, {"nodelist.060", "NODELIST"}, {},
-                   default_input("NODELIST.060") + "\n*** Error INVALID I/O file specified ***\n\n" + aborts + ends,
+        input_case{"default_name_in_lower_case", monday, monday_greeting, {}, {"nodelist.060", "NODELIST.Z60"}, {},
+                   default_input("NODELIST.060") + default_names_tried("nodelist.060") + opened("nodelist.060"), 0,
+                   "nodelist.060"},
+        input_case{"default_name_of_the_weekly_archive", monday, monday_greeting, {}, {"NODELIST.Z60", "nodelist.z60"},
+                   {}, default_input("NODELIST.060") + default_names_tried("NODELIST.Z60") + opened("NODELIST.Z60"), 0,
+                   "NODELIST.Z60"},
+        input_case{"default_name_of_the_weekly_archive_in_lower_case", monday, monday_greeting, {},
+                   {"nodelist.z60", "NODELIST.z60"}, {},
+                   default_input("NODELIST.060") + default_names_tried("nodelist.z60") + opened("nodelist.z60"), 0,
+                   "nodelist.z60"},
+        input_case{"default_name_missing", monday, monday_greeting, {}, {"NODELIST", "Nodelist.060"}, {},
+                   default_input("NODELIST.060") + default_names_tried("") + invalid_io + reason(no_such_file) + "\n" +
+                       aborts + ends,
                    1, ""},
-        input_case{"default_name_a_directory", monday, monday_greeting, {"NODELIST.060"}, {}, {},
-                   default_input("NODELIST.060") + "\n*** Error INVALID I/O file specified ***\n\n" + aborts + ends,
+        input_case{"default_name_a_directory", monday, monday_greeting, {"NODELIST.060", "nodelist.z60"}, {}, {},
+                   default_input("NODELIST.060") + default_names_tried("") + invalid_io + reason(is_a_directory) +
+                       "\n" + aborts + ends,
                    1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -234,11 +270,10 @@ INSTANTIATE_TEST_SUITE_P(
                     using_output("Out File") + processing + written, 0,
                     {{"Out File", crlf(listed)}, {"OUT FILE", old_bytes}}, {"NODELIST.060", "OUT FILE", "Out File"}},
         output_case{"append_without_output_file_changes_nothing", {}, {}, {"/A", "/C"}, "\n",
-                    to_terminal + pause_prompt + processing + shown, 0, {}, {"NODELIST.060"}},
-        output_case{"terminal_pause_takes_the_typed_line", {}, {}, {"/C"}, "go ahead\nmore\n",
-                    to_terminal + pause_prompt + processing + shown, 0, {}, {"NODELIST.060"}},
-        output_case{"terminal_pause_at_end_of_input", {}, {}, {"/C"}, "",
-                    to_terminal + pause_prompt + processing + shown, 0, {}, {"NODELIST.060"}},
+                    to_terminal + processing + shown, 0, {}, {"NODELIST.060"}},
+        // Standard input is a pipe: no one can answer a prompt there.
+        output_case{"terminal_without_a_person_is_not_paused", {}, {}, {"/C"}, "go ahead\nmore\n",
+                    to_terminal + processing + shown, 0, {}, {"NODELIST.060"}},
         output_case{"console_name_upper_case", {}, {}, {"/C", "/OCON"}, "",
                     using_output("CON") + processing + shown, 0, {}, {"NODELIST.060"}},
         output_case{"console_name_any_case", {}, {}, {"/C", "/OcoN"}, "", using_output("coN") + processing + shown,
@@ -246,13 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
         output_case{"console_name_with_append", {}, {}, {"/C", "/Ocon", "/A"}, "",
                     using_output("con") + appending("con") + processing + shown, 0, {}, {"NODELIST.060"}},
         output_case{"missing_directory_falls_back_to_terminal", {}, {}, {"/C", "/Onodir/out.txt"}, "\n",
-                    using_output("nodir/out.txt") + invalid_output + pause_prompt + processing + shown, 0, {},
+                    using_output("nodir/out.txt") + invalid_output + reason(no_such_file) + processing + shown, 2, {},
                     {"NODELIST.060"}},
         output_case{"directory_falls_back_to_terminal", {"outdir"}, {}, {"/C", "/Ooutdir"}, "\n",
-                    using_output("outdir") + invalid_output + pause_prompt + processing + shown, 0, {},
+                    using_output("outdir") + invalid_output + reason(is_a_directory) + processing + shown, 2, {},
                     {"NODELIST.060", "outdir"}},
         output_case{"name_of_100_kb_falls_back_to_terminal", {}, {}, {"/C", "/O" + long_name}, "\n",
-                    using_output(long_name) + invalid_output + pause_prompt + processing + shown, 0, {},
+                    using_output(long_name) + invalid_output + reason(name_too_long) + processing + shown, 2, {},
                     {"NODELIST.060"}},
         output_case{"packet_under_its_own_name", {}, {}, {echo}, "",
                     using_output("04120000.PKT") + processing + no_extraction + ends, 0, {},
@@ -270,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                     using_output("04120001.PKT") + processing + no_extraction + ends, 0,
                     {{"04120000.PKT", old_bytes}}, {"04120000.PKT", "04120001.PKT", "NODELIST.060"}},
         output_case{"packet_in_missing_directory_aborts", {}, {}, {echo, "/Onodir/"}, "",
-                    using_output("nodir/04120000.PKT") + device_error + aborts + ends, 1, {}, {"NODELIST.060"}},
+                    using_output("nodir/04120000.PKT") + device_error(no_such_file) + aborts + ends, 1, {},
+                    {"NODELIST.060"}},
         output_case{"packet_name_taken_by_a_directory", {"04120000.PKT"}, {}, {echo}, "",
                     using_output("04120001.PKT") + processing + no_extraction + ends, 0, {},
                     {"04120000.PKT", "04120001.PKT", "NODELIST.060"}}),
@@ -290,7 +326,7 @@ TEST(PacketName, AbortsWhenEveryNameIsTaken) {
     }
     program_result r = run_karven(dir, {.args = {echo, "/C"}, .clock = monday});
     const std::string head = monday_banner + default_input("NODELIST.060") + "Using OUTPUT FILE : 041200";
-    const std::string tail = ".PKT\n" + device_error + aborts + ends;
+    const std::string tail = ".PKT\n" + device_error("File exists") + aborts + ends;
     EXPECT_EQ(r.console.substr(0, head.size()), head) << describe_difference(head, r.console);
     ASSERT_GE(r.console.size(), head.size() + 2 + tail.size());
     EXPECT_EQ(r.console.size(), head.size() + 2 + tail.size()) << r.console;
@@ -352,10 +388,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         write_failure_case{"replaced_file", {"/C", "/O/dev/full"},
                            using_output("/dev/full") + processing + extracting("NODELIST.060") +
-                               "\n*** Error writing /dev/full ***\n" + ends},
+                               "\n*** Error writing /dev/full ***\n" + reason("No space left on device") + ends},
         write_failure_case{"appended_file", {"/A", "/C", "/O/dev/full"},
                            using_output("/dev/full") + appending("/dev/full") + processing +
-                               extracting("NODELIST.060") + "\n*** Error writing /dev/full ***\n" + ends}),
+                               extracting("NODELIST.060") + "\n*** Error writing /dev/full ***\n" +
+                               reason("No space left on device") + ends}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Nothing written, nothing failed: an output on the full device that

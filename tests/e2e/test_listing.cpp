@@ -60,6 +60,7 @@ struct listing_case {
     std::string switch_warnings;  // printed while the switches are read
     std::string messages;         // printed by the listing
     std::string output;           // with "\n" line ends
+    int status = 0;  // 2 when nothing was found
 };
 
 void PrintTo(const listing_case& c, std::ostream* os) { *os << c.name; }
@@ -69,7 +70,7 @@ class ListingOfSampleNodelist : public ::testing::TestWithParam<listing_case> {}
 TEST_P(ListingOfSampleNodelist, WritesTheSelectedLines) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const listing_case& c = GetParam();
-    expect_fixture_run(dos_text(nodelist), c.switches, c.switch_warnings, c.messages, c.output);
+    expect_fixture_run(dos_text(nodelist), c.switches, c.switch_warnings, c.messages, c.output, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                      header("1") + raw({2, 3})},
         listing_case{"net_10_is_the_region_section", {"/N10", "/R"}, "", "\nFormatting List for Net10 \n",
                      header("10") + raw({4, 5})},
-        listing_case{"net_999_absent", {"/N999", "/R"}, "", "\nFormatting List for Net999 \n", ""},
+        listing_case{"net_999_absent", {"/N999", "/R"}, "", "\nFormatting List for Net999 \n", "", 2},
         listing_case{"last_section_ends_with_the_file", {"/N2", "/R"}, "", "\nFormatting List for Net2 \n",
                      header("2") + raw({16, 17})},
         listing_case{"net_102_in_columns", {"/N102"}, "", net_102,
@@ -103,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         listing_case{"shrink_2_10_102_zone_missing", {"/K2,10,102"}, "", shrinking("2", "10", "102") + zone_missing,
                      raw({4, 6, 8, 9, 10})},
         listing_case{"shrink_1_10_110_ends_at_next_region", {"/K1,10,110"}, "", shrinking("1", "10", "110"),
-                     raw({2, 4})},
+                     raw({2, 4}), 2},
         listing_case{"shrink_1_10_5_region_node", {"/K1,10,5"}, "", shrinking("1", "10", "5"), raw({2, 4, 5})},
-        listing_case{"shrink_3_30_300_nothing", {"/K3,30,300"}, "", shrinking("3", "30", "300") + net_missing, ""},
+        listing_case{"shrink_3_30_300_nothing", {"/K3,30,300"}, "", shrinking("3", "30", "300") + net_missing, "", 2},
         // A Zone or Region entry that is also the wanted net is written once.
         listing_case{"shrink_net_is_the_region", {"/K1,10,10"}, "", shrinking("1", "10", "10"), raw({2, 4, 5})},
         listing_case{"shrink_net_is_the_zone", {"/K1,10,1"}, "", shrinking("1", "10", "1") + region_missing,
@@ -121,11 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         listing_case{"shrink_1_11_all_nets_ends_at_next_zone", {"/K1,11"}, no_net_given,
                      "\nShrinking List for Zone 1, Region 11, All Nets\n", raw({2, 13, 14, 15})},
         listing_case{"shrink_1_12_all_nets_absent_region", {"/K1,12"}, no_net_given,
-                     "\nShrinking List for Zone 1, Region 12, All Nets\n", raw({2})},
+                     "\nShrinking List for Zone 1, Region 12, All Nets\n", raw({2}), 2},
         listing_case{"shrink_1_all_regions", {"/K1"}, no_region_given, "\nShrinking List for Zone 1, All Regions\n",
                      raw({2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15})},
         listing_case{"shrink_3_all_regions_nothing", {"/K3"}, no_region_given,
-                     "\nShrinking List for Zone 3, All Regions\n" + net_missing, ""},
+                     "\nShrinking List for Zone 3, All Regions\n" + net_missing, "", 2},
         listing_case{"shrink_all_nets_labels_have_empty_net", {"/K1,10", "/L"}, no_net_given,
                      "\nShrinking List for Zone 1, Region 10, All Nets\n",
                      each({2, 4, 5, 6, 8, 9, 10, 11, 12}, [](const std::string& l) { return label_entry(l, ""); })}),
@@ -139,6 +140,7 @@ struct edge_case {
     std::vector<std::string> switches;
     std::string messages;
     std::string output;  // with "\n" line ends
+    int status = 0;  // 2 when nothing was found
 };
 
 void PrintTo(const edge_case& c, std::ostream* os) { *os << c.name; }
@@ -148,7 +150,7 @@ class ListingEdge : public ::testing::TestWithParam<edge_case> {};
 TEST_P(ListingEdge, WritesTheSelectedLines) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const edge_case& c = GetParam();
-    expect_fixture_run(c.nodelist, c.switches, "", c.messages, c.output);
+    expect_fixture_run(c.nodelist, c.switches, "", c.messages, c.output, c.status);
 }
 
 // An entry line of at least `length` characters: `start` and numbered flags.

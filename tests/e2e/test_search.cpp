@@ -63,6 +63,7 @@ struct search_case {
     std::string switch_warnings;  // printed while the switches are read
     std::string messages;         // printed by the search
     std::string output;           // with "\n" line ends
+    int status = 0;  // 2 when nothing was found
 };
 
 void PrintTo(const search_case& c, std::ostream* os) { *os << c.name; }
@@ -72,7 +73,7 @@ class SearchOfSampleNodelist : public ::testing::TestWithParam<search_case> {};
 TEST_P(SearchOfSampleNodelist, WritesTheMatchingEntries) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const search_case& c = GetParam();
-    expect_fixture_run(dos_text(nodelist), c.switches, c.switch_warnings, c.messages, c.output);
+    expect_fixture_run(dos_text(nodelist), c.switches, c.switch_warnings, c.messages, c.output, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     header("102") + raw({6, 8, 9, 10})},
         search_case{"net_102_hub", {"/SHUB", "/N102", "/R"}, "", searching_net("HUB", "102"), header("102") + raw({9})},
         search_case{"absent_text", {"/SNOSUCHTEXT", "/R"}, "", searching("NOSUCHTEXT") + not_found("NOSUCHTEXT"),
-                    not_found("NOSUCHTEXT")},
+                    not_found("NOSUCHTEXT"), 2},
         search_case{"all_nets", {"/N*", "/R"}, "", all_nets, every_section(line_as_is)},
 
         search_case{"lower_case_text_finds_any_case", {"/Shub", "/R"}, "", searching("HUB"), header("102") + raw({9})},
@@ -96,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         search_case{"zone_number_as_net", {"/SSOMEWHERE", "/N1", "/R"}, "", searching_net("SOMEWHERE", "1"),
                     header("1") + raw({2, 3})},
         search_case{"net_without_match", {"/SCITY", "/N999", "/R"}, "", searching_net("CITY", "999") + not_found("CITY"),
-                    not_found("CITY")},
-        search_case{"empty_text_finds_nothing", {"/S", "/R"}, "", searching("") + not_found(""), not_found("")},
+                    not_found("CITY"), 2},
+        search_case{"empty_text_finds_nothing", {"/S", "/R"}, "", searching("") + not_found(""), not_found(""), 2},
 
         search_case{"net_102_in_columns", {"/SCITY", "/N102"}, "", searching_net("CITY", "102"),
                     header("102") + each({6, 8, 9, 10}, column_entry)},
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         search_case{"dialing_without_headers", {"/SCITY", "/D"}, "", searching("CITY"),
                     each({6, 8, 9, 10, 11, 12, 14, 15}, dial_entry)},
         search_case{"dialing_absent_text", {"/SNOSUCH", "/D"}, "", searching("NOSUCH") + not_found("NOSUCH"),
-                    not_found("NOSUCH")},
+                    not_found("NOSUCH"), 2},
 
         // Labels receive the net number text as the command line left it.
         search_case{"labels_plain_search", {"/SHUB", "/L"}, "", searching("HUB"),
@@ -131,6 +132,7 @@ struct edge_case {
     std::vector<std::string> switches;
     std::string messages;
     std::string output;  // with "\n" line ends
+    int status = 0;  // 2 when nothing was found
 };
 
 void PrintTo(const edge_case& c, std::ostream* os) { *os << c.name; }
@@ -140,7 +142,7 @@ class SearchEdge : public ::testing::TestWithParam<edge_case> {};
 TEST_P(SearchEdge, WritesTheMatchingEntries) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const edge_case& c = GetParam();
-    expect_fixture_run(c.nodelist, c.switches, "", c.messages, c.output);
+    expect_fixture_run(c.nodelist, c.switches, "", c.messages, c.output, c.status);
 }
 
 const std::vector<std::string> before_head = {
@@ -192,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                   search_header("", fixture_name) + raw_lines(before_head, {1}) + search_header("1", fixture_name) +
                       raw_lines(before_head, {3})},
         edge_case{"all_nets_without_underscores", dos_text(no_underscores), {"/N*", "/R"},
-                  all_nets + not_found("_"), not_found("_")},
+                  all_nets + not_found("_"), not_found("_"), 2},
         // The text is found anywhere in a line of any length, and a long
         // Host entry opens its section.
         edge_case{"text_behind_column_144", dos_text(long_lines), {"/SFARFLAG", "/R"}, searching("FARFLAG"),

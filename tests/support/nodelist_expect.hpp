@@ -135,10 +135,11 @@ inline std::string fixture_console(const std::string& switch_warnings, const std
 }
 
 // Runs the fixtures' run on `nodelist` and checks it whole: the console
-// text, the output bytes (`output` given with "\n" line ends) and status 0.
+// text, the output bytes (`output` given with "\n" line ends) and the exit
+// status (2 when nothing was found).
 inline void expect_fixture_run(const std::string& nodelist, const std::vector<std::string>& switches,
                                const std::string& switch_warnings, const std::string& messages,
-                               const std::string& output) {
+                               const std::string& output, int status = 0) {
     scratch_dir dir;
     dir.write(fixture_name, nodelist);
     program_result r = run_on_fixture(dir, switches);
@@ -147,7 +148,7 @@ inline void expect_fixture_run(const std::string& nodelist, const std::vector<st
     const std::string expected = crlf(output);
     const std::string written = dir.read("OUT.TXT");
     EXPECT_EQ(written, expected) << describe_difference(expected, written);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, status);
 }
 
 }  // namespace karven::test

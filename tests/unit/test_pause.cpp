@@ -1,5 +1,7 @@
-// The pause prompt: it takes exactly one typed line, however long, and
-// leaves whatever follows for whoever reads standard input next.
+// The pause prompt away from a terminal: standard input that is a file or
+// a pipe belongs to someone else, so nothing is shown and nothing is read.
+// (The prompt at a real terminal is run through the program in the
+// end-to-end tests.)
 #include "driver/files.hpp"
 #include "support/capture.hpp"
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace karven::test {
 namespace {
@@ -51,35 +54,14 @@ private:
     int saved_ = -1;
 };
 
-struct pause_case {
-    const char* name;
-    std::string typed;
-    std::string left_over;
-};
-
-void PrintTo(const pause_case& c, std::ostream* os) { *os << c.name; }
-
-class PauseForReturn : public ::testing::TestWithParam<pause_case> {};
-
-TEST_P(PauseForReturn, ConsumesOneLine) {
-    const pause_case& c = GetParam();
-    typed_input input(c.typed);
-    std::string shown = capture_console([] { pause_for_return(); });
-    EXPECT_EQ(shown, "\nPress RETURN to continue: \n");
-    std::string left = typed_input::rest();
-    EXPECT_EQ(left.size(), c.left_over.size());
-    EXPECT_EQ(left, c.left_over);
+TEST(PauseForReturn, AwayFromATerminalShowsAndReadsNothing) {
+    for (const std::string& typed : std::vector<std::string>{"\nnext line\n", "go on\nsecond\n", std::string(100 * 1024, 'y') + "\n", ""}) {
+        typed_input input(typed);
+        std::string shown = capture_console([] { pause_for_return(); });
+        EXPECT_EQ(shown, "");
+        EXPECT_EQ(typed_input::rest(), typed);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, PauseForReturn,
-    ::testing::Values(pause_case{"empty_line", "\nnext line\n", "next line\n"},
-                      pause_case{"typed_word", "go on\nsecond\nthird\n", "second\nthird\n"},
-                      pause_case{"dos_line_end", "yes\r\nrest", "rest"},
-                      pause_case{"reply_of_100_kb", std::string(100 * 1024, 'y') + "\nafter\n", "after\n"},
-                      pause_case{"end_of_input_without_line_end", "partial", ""},
-                      pause_case{"nothing_typed", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace karven::test
