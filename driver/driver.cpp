@@ -97,16 +97,19 @@ void process() {
     if (options.opt_comments) extract_comments();
     // A form feed parts the comments from a following listing, except in a
     // packet and before a shrunk nodelist.
-    if (stopped()) {
-        // After a failure nothing more goes into the output.
-    } else if (options.sysinfo_mode && !options.opt_shrink) {
-        if (options.opt_comments && !options.opt_echo) put_text(*out_file, "\f\n");
+    // After a failure nothing more goes into the output.
+    if (options.sysinfo_mode && !options.opt_shrink) {
         rewind_input(nodelist_file);
-        if (!search_system_info() && !stopped()) note_shortfall();
+        if (!stopped()) {
+            if (options.opt_comments && !options.opt_echo) put_text(*out_file, "\f\n");
+            if (!search_system_info() && !stopped()) note_shortfall();
+        }
     } else if (options.net_mode) {
-        if (options.opt_comments && !options.opt_echo && !options.opt_shrink) put_text(*out_file, "\f\n");
         rewind_input(nodelist_file);
-        if (!list_net(options.net_number) && !stopped()) note_shortfall();
+        if (!stopped()) {
+            if (options.opt_comments && !options.opt_echo && !options.opt_shrink) put_text(*out_file, "\f\n");
+            if (!list_net(options.net_number) && !stopped()) note_shortfall();
+        }
     }
     if (!options.opt_comments && !options.net_mode && !options.sysinfo_mode)
         say("\nNo Extraction Function Specified\n");
@@ -146,8 +149,9 @@ bool close_out_file(bool keep) {
     if (!out_file) return true;
     text_output& out = *out_file;
     out_file = nullptr;
-    if (close_output(out, keep && !out.failed)) {
-        if (&out == &output_file && options.opt_echo && out.final_path != options.out_name)
+    const bool kept = keep && !out.failed;
+    if (close_output(out, kept)) {
+        if (kept && &out == &output_file && options.opt_echo && out.final_path != options.out_name)
             say("Packet written as %s\n", out.final_path);
         return true;
     }

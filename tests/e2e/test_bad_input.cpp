@@ -311,6 +311,19 @@ INSTANTIATE_TEST_SUITE_P(
         bad_nodelist_case{"one_comment", cr_comments + "\x1a", {"/C"}, "", extracting, cr_comments}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A CR is a line end only before a LF: a last line that ends in a CR alone
+// keeps it, and its keyword with it ("Zone\r" is no Zone entry).
+INSTANTIATE_TEST_SUITE_P(
+    CarriageReturnAtTheEnd, BadNodelist,
+    ::testing::Values(
+        bad_nodelist_case{"raw_net_keeps_the_line", "Host,1,A\n,2,B\nZone\r", {"/N1", "/R"}, "", listing("1"),
+                          listing_header("1", fixture_name) + "Host,1,A\n,2,B\nZone\r"},
+        bad_nodelist_case{"shrunk_zone_keeps_the_line", "Zone,1,A\n,2,B\nZone\r", {"/K1"}, zone_only_warnings,
+                          zone_1_all_regions, "Zone,1,A\n,2,B\nZone\r"},
+        bad_nodelist_case{"dialing_record_of_the_cr", "Host,1,A\n,2,B\n\r", {"/N1", "/D"}, "", listing("1"),
+                          dial_entry("Host,1,A") + dial_entry(",2,B") + std::string(14, ',') + "\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     LastLineWithoutLineEnd, BadNodelist,
     ::testing::Values(

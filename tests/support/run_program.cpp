@@ -104,6 +104,36 @@ bool have_faketime() {
     return found;
 }
 
+namespace {
+
+[[noreturn]] void exec_words(const scratch_dir& dir, const std::string& clock, std::vector<std::string> words) {
+    if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+    ::setenv("TZ", "UTC", 1);
+    ::setenv("LD_PRELOAD", faketime_library().c_str(), 1);
+    ::setenv("FAKETIME", clock.c_str(), 1);  // an absolute time: the clock stands still
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
+void exec_karven(const scratch_dir& dir, const std::string& clock, const std::vector<std::string>& args) {
+    std::vector<std::string> words = {KARVEN_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    exec_words(dir, clock, words);
+}
+
+int wait_for_exit(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 program_result run_karven(const scratch_dir& dir, const run_request& request) {
     program_result result;
     int to_child[2], from_child[2];
@@ -112,7 +142,6 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
         return result;
     }
     std::vector<std::string> words = {KARVEN_BINARY};
-    const std::string preload = faketime_library();
     const std::string report = dir.path + ".peak";
     if (request.measure_memory) words.insert(words.begin(), {KARVEN_PEAK_MEMORY, report});
     words.insert(words.end(), request.args.begin(), request.args.end());
@@ -130,16 +159,7 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
             ::close(read_only);
         }
         for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
-        if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
-        ::setenv("TZ", "UTC", 1);
-        ::setenv("LD_PRELOAD", preload.c_str(), 1);
-        ::setenv("FAKETIME", request.clock.c_str(), 1);  // an absolute time: the clock stands still
-        ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
+        exec_words(dir, request.clock, words);
     }
     ::close(to_child[0]);
     ::close(from_child[1]);
@@ -179,9 +199,7 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
     }
     if (in_fd >= 0) ::close(in_fd);
     ::close(from_child[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = wait_for_exit(pid);
     if (result.status == 127) ADD_FAILURE() << "could not start " << KARVEN_BINARY;
     if (request.measure_memory) {
         std::ifstream(report) >> result.max_rss_kb;

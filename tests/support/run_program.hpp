@@ -1,8 +1,10 @@
 // Test support: runs the built karven program in a scratch directory.
 #pragma once
 
-#include <cstddef>
 #include "support/difference.hpp"
+
+#include <cstddef>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -45,6 +47,13 @@ struct run_request {
 // Runs the program in `dir` with its clock pinned by Debian's faketime library. Fails the calling test (and
 // returns status -1) when the program cannot be started.
 program_result run_karven(const scratch_dir& dir, const run_request& request);
+
+// For a test that sets up the process itself: in the child of a fork, runs
+// the program in `dir` with its clock pinned like run_karven. Never returns.
+[[noreturn]] void exec_karven(const scratch_dir& dir, const std::string& clock, const std::vector<std::string>& args);
+
+// Waits for a child: its exit status, or 128 + the signal that ended it.
+int wait_for_exit(pid_t pid);
 
 // True when faketime can pin the clock; tests skip with a message otherwise.
 bool have_faketime();
