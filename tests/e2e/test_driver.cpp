@@ -120,3 +120,133 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+// The exit status a script or cron job reads: 1 for a run that stopped or
+// lost output or input, 2 for one that went to its end without doing all
+// that was asked, 0 for everything else.
+struct status_case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string shown;  // a part of the console text that says why
+};
+
+void PrintTo(const status_case& c, std::ostream* os) { *os << c.name; }
+
+class ExitStatus : public ::testing::TestWithParam<status_case> {};
+
+TEST_P(ExitStatus, SaysWhatHappened) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const status_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.060", dos_text({";S a comment", "Zone,1,Zone_One,Place,Zed,1-555,9600",
+                                        "Region,10,Region_Ten,Place,Rae,1-555,9600",
+                                        "Host,102,Net_102,Place,Hal,1-555,9600", ",1,Node_One,Place,Nod,1-555,2400"}));
+    program_result r = run_karven(dir, {.args = c.args});
+    EXPECT_EQ(r.status, c.status) << r.console;
+    EXPECT_NE(r.console.find(c.shown), std::string::npos) << r.console;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExitStatus,
+    ::testing::Values(
+        status_case{"done_as_asked", {"/N102", "/Oout.txt"}, 0, "\nKARVEN ends.\n"},
+        status_case{"no_extraction_asked", {"/Oout.txt"}, 0, "No Extraction Function Specified"},
+        status_case{"informative_shrink_warnings", {"/K1,10", "/Oout.txt"}, 0, "WARNING Net Number NOT Specified"},
+        status_case{"net_found_without_its_region", {"/K1,11,102", "/Oout.txt"}, 0,
+                    "WARNING - REGION not found before NET"},
+        status_case{"no_arguments", {}, 1, "NO ARGUMENTS SPECIFIED"},
+        status_case{"no_nodelist", {"/INOSUCH", "/N102"}, 1, "KARVEN ABORTS"},
+        status_case{"output_not_written", {"/N102", "/O/dev/full"}, 1, "*** Error writing /dev/full ***"},
+        status_case{"nodelist_not_read", {"/I/proc/self/mem", "/N102", "/Oout.txt"}, 1, "*** Error reading"},
+        status_case{"invalid_switch", {"/N102", "/Q", "/Oout.txt"}, 2, "WARNING Invalid Switch Specified >/Q<"},
+        status_case{"wildcards", {"/N102", "/Oout*.txt"}, 2, "Wildcards are not allowed"},
+        status_case{"null_net", {"/N", "/C", "/Oout.txt"}, 2, "WARNING NULL Net Number Specified"},
+        status_case{"shrink_without_zone", {"/K", "/C", "/Oout.txt"}, 2,
+                    "WARNING No Zone, Region or Net Information Specified"},
+        status_case{"incomplete_echo", {"/EAREA,1,102", "/C", "/Oout.txt"}, 2, "WARNING Incomplete ECHO information."},
+        status_case{"invalid_positional_letter", {"/N102", "/PNXY", "/Oout.txt"}, 2,
+                    "WARNING Invalid Positional Switch Specified >X<"},
+        status_case{"output_sent_to_the_terminal", {"/N102", "/Onodir/out.txt"}, 2,
+                    "SENDING OUTPUT TO TERMINAL\n    No such file or directory\n"},
+        status_case{"net_not_found", {"/N999", "/Oout.txt"}, 2, "Formatting List for Net999"},
+        status_case{"shrunk_net_not_found", {"/K1,10,999", "/Oout.txt"}, 2, "WARNING - NET not found"},
+        status_case{"shrunk_region_not_found", {"/K1,99", "/Oout.txt"}, 2, "All Nets"},
+        status_case{"shrunk_zone_not_found", {"/K9", "/Oout.txt"}, 2, "WARNING - NET not found"},
+        status_case{"search_found_nothing", {"/SNOSUCH", "/Oout.txt"}, 2, "Unable to find listing for >NOSUCH<"},
+        status_case{"both_apply", {"/Q", "/N102", "/O/dev/full"}, 1, "*** Error writing /dev/full ***"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value may also be the argument behind its switch letter, as other
+// programs take it: the run is the one with the value written behind the
+// letter. An argument that begins with "/" or "-" is never taken as one.
+struct separate_case {
+    const char* name;
+    std::vector<std::string> separate;
+    std::vector<std::string> joined;
+};
+
+void PrintTo(const separate_case& c, std::ostream* os) { *os << c.name; }
+
+class SeparateValue : public ::testing::TestWithParam<separate_case> {};
+
+TEST_P(SeparateValue, IsTakenAsIfJoined) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const separate_case& c = GetParam();
+    scratch_dir one, other;
+    for (const scratch_dir* d : {&one, &other}) {
+        const std::string nodelist = dos_text({";S a comment", ";F a footnote", "Zone,1,Zone_One,Place,Zed,1-555,9600",
+                                               "Region,10,Region_Ten,Place,Rae,1-555,9600",
+                                               "Host,102,Net_102,Some_Hub_City,Hal,1-555,9600",
+                                               ",1,Node_One,Place,Nod,1-555,2400"});
+        d->write("Nodes.Txt", nodelist);
+        d->write("NODELIST.060", nodelist);
+    }
+    program_result a = run_karven(one, {.args = c.separate});
+    program_result b = run_karven(other, {.args = c.joined});
+    EXPECT_EQ(a.console, b.console) << describe_difference(b.console, a.console);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(one.names(), other.names());
+    for (const std::string& name : one.names())
+        EXPECT_EQ(one.read(name), other.read(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, SeparateValue,
+    ::testing::Values(
+        separate_case{"input_output_and_net", {"-i", "Nodes.Txt", "-o", "out.txt", "-n", "102"},
+                      {"/INodes.Txt", "/Oout.txt", "/N102"}},
+        separate_case{"search", {"-s", "hub", "/Oout.txt"}, {"/Shub", "/Oout.txt"}},
+        separate_case{"comments", {"/c", "F", "/Oout.txt"}, {"/CF", "/Oout.txt"}},
+        separate_case{"positional", {"-P", "NSY", "/N102", "/Oout.txt"}, {"/PNSY", "/N102", "/Oout.txt"}},
+        separate_case{"shrink", {"-k", "1,10", "/Oout.txt"}, {"/K1,10", "/Oout.txt"}},
+        separate_case{"echo", {"-e", "AREA,1,102,0,1,102,57", "/N102"}, {"/EAREA,1,102,0,1,102,57", "/N102"}},
+        separate_case{"all_nets", {"/N", "*", "/Oout.txt"}, {"/N*", "/Oout.txt"}},
+        separate_case{"wildcard_in_the_value", {"-i", "Nodes*", "/N102", "/Oout.txt"},
+                      {"/INodes*", "/N102", "/Oout.txt"}},
+        separate_case{"dash_value_not_taken", {"-c", "-n102", "/Oout.txt"}, {"/C", "/N102", "/Oout.txt"}},
+        separate_case{"slash_value_not_taken", {"/O", "/N102"}, {"/O", "/N102"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "-" as the output is standard output, exactly as CON; under /E, like
+// CON, it is only the packet name's prefix.
+TEST(DashOutput, IsTheConsoleOrAPrefix) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.060", dos_text({"Host,102,Net_102,Place,Hal,1-555,9600", ",1,Node_One,Place,Nod,1-555,2400"}));
+    program_result dash = run_karven(dir, {.args = {"/O-", "/N102"}});
+    program_result con = run_karven(dir, {.args = {"/OCON", "/N102"}});
+    std::string expected = con.console;
+    expected.replace(expected.find("FILE : CON\n"), 11, "FILE : -\n");
+    EXPECT_EQ(dash.console, expected) << describe_difference(expected, dash.console);
+    EXPECT_EQ(dash.status, 0);
+    program_result packet = run_karven(dir, {.args = {"/O-", "/N102", "/EAREA,1,102,0,1,102,57"}});
+    EXPECT_EQ(packet.status, 0) << packet.console;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"-04120000.PKT", "NODELIST.060"}));
+}
+
+}  // namespace
+}  // namespace karven::test

@@ -195,3 +195,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+// A packet run that fails (the nodelist piped in cannot be read a second
+// time) leaves nothing in the inbound that the tosser could take.
+TEST(TossAfterFailure, FindsNothingToToss) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    if (!have_crashmail()) GTEST_SKIP() << "crashmail is not installed (apt-get install crashmail)";
+    const toss_case c{"failed", {"/C", "/N*"}, "KARVEN.NODES", "1:102/0", "1:102/57", "1991-03-05 14:07:09", ""};
+    scratch_dir dir;
+    for (const char* d : {"inbound", "outbound", "temp", "bad", "echo"})
+        ASSERT_EQ(::mkdir((dir.path + "/" + d).c_str(), 0755), 0) << d;
+    const std::string sample = read_file(std::string(KARVEN_SOURCE_DIR) + "/examples/NODELIST.357");
+    program_result made = run_karven(
+        dir, {.args = {"/I/dev/stdin", "/C", "/N*", echo_switch(c), "/Oinbound/"}, .clock = c.clock, .input = sample});
+    ASSERT_EQ(made.status, 1) << made.console;
+    EXPECT_TRUE(entries(dir.path + "/inbound").empty());
+
+    dir.write("crashmail.prefs", crashmail_prefs(dir.path, c));
+    const std::string command = "crashmail SETTINGS '" + dir.path + "/crashmail.prefs' TOSS >'" + dir.path +
+                                "/crashmail.out' 2>&1";
+    std::system(command.c_str());
+    EXPECT_TRUE(entries(dir.path + "/echo").empty()) << dir.read("crashmail.out");
+    EXPECT_TRUE(entries(dir.path + "/bad").empty()) << dir.read("crashmail.out");
+}
+
+}  // namespace
+}  // namespace karven::test

@@ -112,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "KARVEN.NODES", {5, 0, 1991, 2, 5, 14, 7, 9, 1, 0}, "05 Mar 91  14:07:09"},
         header_case{"sign_and_low_sixteen_bits", {1991, 3, 5, 14, 7, 9}, {"-1", "+7", "70000", "65536"},
                     "KARVEN.NODES", {7, 0, 1991, 2, 5, 14, 7, 9, 0xFFFF, 4464}, "05 Mar 91  14:07:09"},
+        // A blank or a tab before the digits is no digit: the value is 0.
+        header_case{"white_space_first_gives_zero", {1991, 3, 5, 14, 7, 9}, {"\t5", " 7", "\t-3", "12"},
+                    "KARVEN.NODES", {0, 12, 1991, 2, 5, 14, 7, 9, 0, 0}, "05 Mar 91  14:07:09"},
         header_case{"first_of_january_2000", {2000, 1, 1, 0, 0, 0}, {"123", "45", "124", "67"}, "KARVEN.NODES",
                     {45, 67, 2000, 0, 1, 0, 0, 0, 123, 124}, "01 Jan 00  00:00:00"},
         header_case{"december_is_month_eleven", {1999, 12, 31, 23, 59, 59}, {"123", "45", "124", "67"},

@@ -1,0 +1,152 @@
+// The pause prompt at a real terminal (a pseudo-terminal the test opens):
+// it is shown, and one typed line taken, only when standard input and
+// standard output are both the terminal; the line is taken whole, however
+// long, and nothing behind it.
+#include "support/run_program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace karven::test {
+namespace {
+
+const std::string prompt = "\nPress RETURN to continue: ";
+
+struct terminal_run {
+    std::string shown;   // what the program wrote on its standard output
+    int status = -1;
+    std::string unread;  // what was typed at the terminal and not read
+};
+
+// Runs the program with the terminal as standard input, standard output or
+// both (the other one a pipe). The typed bytes go to the terminal once the
+// prompt shows (at once when the output is a pipe), or into the input pipe.
+terminal_run run_at_terminal(const scratch_dir& dir, const std::vector<std::string>& args, const std::string& typed,
+                             bool input_is_terminal, bool output_is_terminal) {
+    terminal_run result;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty: " << std::strerror(errno);
+        return result;
+    }
+    // No echo and no line-end translation: the bytes pass as they are.
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    int output[2], input[2];
+    if (::pipe(output) != 0 || ::pipe(input) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return result;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(input_is_terminal ? slave : input[0], STDIN_FILENO);
+        ::dup2(output_is_terminal ? slave : output[1], STDOUT_FILENO);
+        for (int fd : {master, slave, output[0], output[1], input[0], input[1]}) ::close(fd);
+        exec_karven(dir, "1991-03-04 12:00:00", args);
+    }
+    ::close(output[1]);
+    ::close(input[0]);
+    if (!input_is_terminal) {
+        (void)!::write(input[1], typed.data(), typed.size());
+    }
+    ::close(input[1]);
+
+    const int from = output_is_terminal ? master : output[0];
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    ::fcntl(from, F_SETFL, O_NONBLOCK);
+    std::string pending = input_is_terminal && !output_is_terminal ? typed : "";
+    bool typed_yet = !input_is_terminal || !output_is_terminal;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    bool exited = false;
+    char chunk[4096];
+    while (!exited && std::chrono::steady_clock::now() < give_up) {
+        pollfd fds[2] = {{from, POLLIN, 0}, {master, static_cast<short>(pending.empty() ? 0 : POLLOUT), 0}};
+        ::poll(fds, 2, 20);
+        for (ssize_t n; (n = ::read(from, chunk, sizeof chunk)) > 0;) result.shown.append(chunk, static_cast<std::size_t>(n));
+        if (!typed_yet && result.shown.find(prompt) != std::string::npos) {
+            pending = typed;
+            typed_yet = true;
+        }
+        if (!pending.empty()) {
+            const ssize_t n = ::write(master, pending.data(), pending.size());
+            if (n > 0) pending.erase(0, static_cast<std::size_t>(n));
+        }
+        exited = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!exited) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the program did not end; it showed:\n" << result.shown;
+    }
+    for (ssize_t n; (n = ::read(from, chunk, sizeof chunk)) > 0;) result.shown.append(chunk, static_cast<std::size_t>(n));
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // What the program left in the terminal's input.
+    ::fcntl(slave, F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(slave, chunk, sizeof chunk)) > 0;) result.unread.append(chunk, static_cast<std::size_t>(n));
+    ::close(master);
+    ::close(slave);
+    ::close(output[0]);
+    return result;
+}
+
+struct pause_case {
+    const char* name;
+    bool input_is_terminal, output_is_terminal;
+    std::string typed;
+    bool prompted;
+    std::string unread;  // at the terminal afterwards
+};
+
+void PrintTo(const pause_case& c, std::ostream* os) { *os << c.name; }
+
+class PauseAtTerminal : public ::testing::TestWithParam<pause_case> {};
+
+TEST_P(PauseAtTerminal, AsksOnlyAPersonAtTheTerminal) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const pause_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.060", dos_text({";S A comment", ",1,Some_BBS,Town,Sysop,-Unpublished-,300"}));
+    const terminal_run r = run_at_terminal(dir, {"/C"}, c.typed, c.input_is_terminal, c.output_is_terminal);
+    const std::string expected = banner("Mon Mar 04 12:00:00 1991") +
+                                 "NO INPUT FILE SPECIFIED, TRYING INPUT FILE : NODELIST.060\n"
+                                 "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" +
+                                 (c.prompted ? prompt + "\n" : "") +
+                                 "\nProcessing...\n\nExtracting Comments from: NODELIST.060\n;S A comment\n"
+                                 "\nKARVEN ends.\n";
+    EXPECT_EQ(r.shown, expected) << describe_difference(expected, r.shown);
+    EXPECT_EQ(r.status, 0);
+    if (c.input_is_terminal) {
+        EXPECT_EQ(r.unread.size(), c.unread.size());
+        EXPECT_TRUE(r.unread == c.unread) << describe_difference(c.unread, r.unread);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PauseAtTerminal,
+    ::testing::Values(
+        pause_case{"takes_the_typed_line", true, true, "go ahead\nmore\n", true, "more\n"},
+        pause_case{"takes_an_empty_line", true, true, "\nnext line\n", true, "next line\n"},
+        pause_case{"takes_a_dos_line_end", true, true, "yes\r\nrest", true, "rest"},
+        pause_case{"takes_a_reply_of_20_kb", true, true, std::string(20 * 1024, 'y') + "\nafter\n", true,
+                   "after\n"},
+        pause_case{"output_redirected_reads_nothing", true, false, "typed ahead\n", false, "typed ahead\n"},
+        pause_case{"input_redirected_shows_nothing", false, true, "piped\n", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace karven::test
