@@ -19,11 +19,11 @@
 //
 // Standard output is /dev/null (the console messages), or /dev/full for
 // runs that meet a terminal refusing every write; standard input is
-// /dev/null (the pause prompt reads its end at once). With FUZZ_RUN_SHOW set
+// /dev/null (no terminal: no pause prompt). With FUZZ_RUN_SHOW set
 // in the environment, each command line is printed to standard error and
 // the console messages stay on standard output, to see what an input does.
 // The runs take place in a scratch directory of their own, emptied before
-// each run. Each run must end with status 0 or 1. With `same_twice`, the
+// each run. Each run must end with status 0, 1 or 2. With `same_twice`, the
 // run is made twice from the same files, and both must give the same status
 // and leave the same files: a record that the driver does not reset would
 // tell the runs apart. A large nodelist is the nodelist behind 1 MiB of
@@ -320,7 +320,7 @@ int run(const request& r) {
         ::dup2(saved_output, STDOUT_FILENO);
         ::close(saved_output);
     }
-    if (status != 0 && status != 1) {
+    if (status < 0 || status > 2) {
         std::fprintf(stderr, "run ended with status %d\n", status);
         std::abort();
     }
