@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,9 +81,9 @@ int select_default_input() {
     const std::string names[] = {"NODELIST" + day.extension, "nodelist" + day.extension, "NODELIST.Z" + day.tail,
                                  "nodelist.z" + day.tail};
     int error = 0;
-    for (const std::string& name : names) {
-        options.in_name = name;
-        if (&name == names) say("NO INPUT FILE SPECIFIED, TRYING INPUT FILE : %s\n", options.in_name);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        options.in_name = names[i];
+        if (i == 0) say("NO INPUT FILE SPECIFIED, TRYING INPUT FILE : %s\n", options.in_name);
         else say("Trying INPUT FILE : %s\n", options.in_name);
         error = open_nodelist(options.in_name);
         if (error == 0) return 0;
