@@ -105,7 +105,7 @@ rendered=$(LC_ALL=C MANWIDTH=80 man --warnings=w -l "$man_page" 2>"$scratch/man.
 man_status=$?
 [ "$man_status" -eq 0 ] || fail "man -l $man_page exited with $man_status: $(cat "$scratch/man.err")"
 [ ! -s "$scratch/man.err" ] || fail "man -l $man_page complained: $(cat "$scratch/man.err")"
-for heading in NAME SYNOPSIS DESCRIPTION OPTIONS LAYOUTS PACKET FILES "EXIT STATUS" EXAMPLES \
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS LAYOUTS PACKET FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES \
                "DIFFERENCES FROM MS-DOS" "SEE ALSO"; do
     printf '%s\n' "$rendered" | grep -qx "$heading" || fail "the rendered page has no $heading section"
 done
