@@ -1,32 +1,66 @@
 # cmake/packaging.cmake: installation rules and the Debian package.
 #
-# `cmake --install <build> --prefix <dir>` puts the program in bin/ and its
-# manual page, gzip-compressed when gzip is at hand, in share/man/man1/.
-# `cpack -G DEB` in the build directory makes karven_2.00_<arch>.deb.
+# `cmake --install <build> --prefix <dir>` puts the program in bin/, its
+# manual page in share/man/man1/ and the copyright file and the changelog in
+# share/doc/karven/, the page and the changelog gzip-compressed when gzip is
+# at hand. `cpack -G DEB` in the build directory makes
+# karven_2.00_<arch>.deb.
 
 include(GNUInstallDirs)
 
 install(TARGETS karven RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-set(KARVEN_MAN_PAGE ${CMAKE_CURRENT_LIST_DIR}/../man/karven.1)
 find_program(KARVEN_GZIP gzip)
-if(KARVEN_GZIP)
-  # -n leaves the name and time stamp out of the archive, so the same page
-  # always compresses to the same bytes.
-  set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
-  add_custom_command(
-    OUTPUT ${man_dir}/karven.1.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
-    COMMAND ${CMAKE_COMMAND} -E copy ${KARVEN_MAN_PAGE} ${man_dir}/karven.1
-    COMMAND ${KARVEN_GZIP} -9nf ${man_dir}/karven.1
-    DEPENDS ${KARVEN_MAN_PAGE}
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-  add_custom_target(karven_man ALL DEPENDS ${man_dir}/karven.1.gz)
-  install(FILES ${man_dir}/karven.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${KARVEN_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+set(karven_doc_dir ${CMAKE_CURRENT_BINARY_DIR}/doc)
+
+# karven_install_gzipped(SOURCE NAME DESTINATION): installs SOURCE as NAME.gz
+# in DESTINATION, or as NAME when gzip is missing. -9n: the best compression,
+# without the name and time stamp, so that the same file always compresses
+# to the same bytes (as Debian's packages are compressed).
+function(karven_install_gzipped source name destination)
+  if(KARVEN_GZIP)
+    add_custom_command(
+      OUTPUT ${karven_doc_dir}/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${karven_doc_dir}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${karven_doc_dir}/${name}
+      COMMAND ${KARVEN_GZIP} -9nf ${karven_doc_dir}/${name}
+      DEPENDS ${source}
+      COMMENT "Compressing ${name}"
+      VERBATIM)
+    add_custom_target(karven_gzip_${name} ALL DEPENDS ${karven_doc_dir}/${name}.gz)
+    install(FILES ${karven_doc_dir}/${name}.gz DESTINATION ${destination})
+  else()
+    install(FILES ${source} DESTINATION ${destination} RENAME ${name})
+  endif()
+endfunction()
+
+karven_install_gzipped(${CMAKE_CURRENT_LIST_DIR}/../man/karven.1 karven.1 ${CMAKE_INSTALL_MANDIR}/man1)
+
+# A package whose version has no Debian revision is a native one: its
+# changelog is changelog.gz.
+karven_install_gzipped(${CMAKE_CURRENT_LIST_DIR}/changelog changelog ${CMAKE_INSTALL_DOCDIR})
+
+# The copyright file in Debian's machine-readable format, its licence text
+# taken from LICENSE (from the permission notice on, each line indented by
+# one blank and each empty line written as " .").
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../LICENSE karven_license)
+string(REGEX REPLACE "^.*\n(Permission to use)" "\\1" karven_license_text "${karven_license}")
+string(REGEX REPLACE "\n+$" "" karven_license_text "${karven_license_text}")
+string(REPLACE "\n\n" "\n.\n" karven_license_text "${karven_license_text}")
+string(REPLACE "\n" "\n " karven_license_text "${karven_license_text}")
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" karven_copyright_line "${karven_license}")
+set(karven_copyright_holder "${CMAKE_MATCH_1}")
+file(WRITE ${karven_doc_dir}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: karven
+
+Files: *
+Copyright: ${karven_copyright_holder}
+License: ISC
+ ${karven_license_text}
+")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../LICENSE)
+install(FILES ${karven_doc_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME karven)
 set(CPACK_PACKAGE_VERSION 2.00)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs KARVEN into a scratch prefix and checks what lands there: the
-# program, which must run from its installed place, and the manual page,
-# which man(1) must render.
+# program, which must run from its installed place, the manual page, which
+# man(1) must render, and the copyright file and changelog that a Debian
+# package carries.
 #
 # Usage: test_install.sh [BUILD_DIR]
 # With BUILD_DIR, that already built tree is installed. Without it, the
@@ -49,6 +50,33 @@ if [ "${man_page%.gz}" != "$man_page" ]; then
     gzip -t "$man_page" 2>/dev/null || fail "$man_page is not a valid gzip file"
 fi
 
+# The copyright file is in Debian's machine-readable format and carries
+# the licence of LICENSE word for word; the changelog is gzip-compressed
+# without a name or time stamp (gzip -n), as Debian's policy asks.
+doc_dir=$prefix/share/doc/karven
+copyright=$doc_dir/copyright
+[ -f "$copyright" ] || fail "share/doc/karven/copyright was not installed"
+[ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "the copyright file does not begin with the Format line of the machine-readable format"
+license=$source_dir/LICENSE
+holder=$(sed -n 's/^Copyright (c) //p' "$license")
+grep -qx "Copyright: $holder" "$copyright" ||
+    fail "the copyright file does not name \"$holder\" as in LICENSE"
+grep -qx 'License: ISC' "$copyright" || fail "the copyright file has no License: ISC field"
+# The licence text stands indented by one blank behind "License: ISC",
+# with " ." for each empty line.
+notice=$(sed -n '/^License: ISC$/,$p' "$copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//')
+[ "$notice" = "$(sed -n '/^Permission to use/,$p' "$license")" ] ||
+    fail "the licence text in the copyright file is not the one in LICENSE"
+changelog=$doc_dir/changelog.gz
+[ -f "$changelog" ] || fail "share/doc/karven/changelog.gz was not installed"
+gzip -t "$changelog" 2>/dev/null || fail "$changelog is not a valid gzip file"
+# Byte 3 holds the flags (FNAME is 8) and bytes 4 to 7 the time stamp.
+[ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] ||
+    fail "$changelog holds a file name or a time stamp (not compressed with gzip -n)"
+gzip -dc "$changelog" | head -n 1 | grep -qE '^karven \(2\.00\) ' ||
+    fail "the changelog does not begin with an entry for karven 2.00"
+
 # Without arguments the program prints its usage text and ends with status 1,
 # opening nothing: run it in an empty directory with no standard input.
 run_dir=$scratch/run
@@ -77,10 +105,10 @@ rendered=$(LC_ALL=C MANWIDTH=80 man --warnings=w -l "$man_page" 2>"$scratch/man.
 man_status=$?
 [ "$man_status" -eq 0 ] || fail "man -l $man_page exited with $man_status: $(cat "$scratch/man.err")"
 [ ! -s "$scratch/man.err" ] || fail "man -l $man_page complained: $(cat "$scratch/man.err")"
-for heading in NAME SYNOPSIS DESCRIPTION OPTIONS LAYOUTS PACKET FILES "EXIT STATUS" EXAMPLES \
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS LAYOUTS PACKET FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES \
                "DIFFERENCES FROM MS-DOS" "SEE ALSO"; do
     printf '%s\n' "$rendered" | grep -qx "$heading" || fail "the rendered page has no $heading section"
 done
 printf '%s\n' "$rendered" | grep -q 'karven - ' || fail "the rendered page does not name karven"
 
-echo "test_install: PASS: bin/karven and ${man_page#"$prefix"/} installed under a scratch prefix"
+echo "test_install: PASS: bin/karven, ${man_page#"$prefix"/}, share/doc/karven/copyright and changelog.gz installed under a scratch prefix"
