@@ -13,6 +13,7 @@
 #include "platform/output.hpp"
 
 #include <cstdio>
+#include <string>
 
 namespace karven {
 
@@ -75,6 +76,18 @@ void process() {
     if (options.opt_echo) write_message_trailer();
 }
 
+// A nodelist whose CRC is not the one its first line states is reported
+// once the extraction is done; the rest of the file is read for it first
+// when the extraction stopped early.
+void check_nodelist_crc() {
+    finish_first_pass(nodelist_file);
+    const crc_check& crc = nodelist_file.crc;
+    if (nodelist_file.failed || !crc_differs(crc)) return;
+    say("\nWARNING Nodelist CRC is %s, its first line says %s: the nodelist may be damaged\n",
+        std::to_string(crc.value), std::to_string(crc.stated));
+    note_shortfall();
+}
+
 // Closes both streams; reports a nodelist that could not be read to its end
 // and an output that could not be written. Returns false after either.
 bool close_files() {
@@ -85,6 +98,7 @@ bool close_files() {
             sound = false;
         } else if (nodelist_file.failed) {
             say("\n*** Error reading %s ***\n", options.in_name);
+            if (!nodelist_file.reason.empty()) say_reason(nodelist_file.reason);
             sound = false;
         }
         close_input(nodelist_file);
@@ -117,7 +131,10 @@ int run_karven(int argc, char** argv) {
         options.net_number = options.shrink_net;
         options.net_mode = true;
     }
-    if (result == 0) process();
+    if (result == 0) {
+        process();
+        check_nodelist_crc();
+    }
     if (!close_files()) result = 1;
     say("\nKARVEN ends.\n");
     if (result == 0 && status.shortfall) return 2;

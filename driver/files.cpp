@@ -2,6 +2,7 @@
 #include "driver/files.hpp"
 
 #include "driver/run_options.hpp"
+#include "driver/run_status.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"
 #include "platform/clock.hpp"
@@ -50,6 +51,28 @@ int select_input() {
     if (open_input(nodelist_file, options.in_name) == 0) return 0;
     say("\n*** Error INVALID I/O file specified ***\n\n");
     return abort_run();
+}
+
+// An archive names the member it is read from. One that cannot be read is
+// refused before the output is opened: a kind that libarchive does not
+// know, or an archive that it cannot open.
+int announce_archive() {
+    const text_input& in = nodelist_file;
+    if (in.kind == file_kind::text) return 0;
+    if (!is_readable_archive(in.kind)) {
+        say("\n*** Error reading %s: %s; unpack it first ***\n\n", options.in_name, describe_kind(in.kind));
+        close_input(nodelist_file);
+        return abort_run();
+    }
+    if (!in.member) {
+        say("\n*** Error reading %s ***\n", options.in_name);
+        say_reason(in.reason);
+        say("\n");
+        close_input(nodelist_file);
+        return abort_run();
+    }
+    say("Reading %s from archive %s\n", archive_member_name(in), options.in_name);
+    return 0;
 }
 
 int fail_output_device() {
@@ -166,7 +189,7 @@ void pause_for_return() {
 
 int open_files() {
     out_file = nullptr;
-    if (select_input() != 0) return 1;
+    if (select_input() != 0 || announce_archive() != 0) return 1;
     return select_output();
 }
 

@@ -5,7 +5,15 @@
 // when they had one. The file is read in large blocks into one buffer that
 // grows only for a line longer than itself; read_line points line.node_line
 // into that buffer, so reading allocates nothing per line.
+//
+// The bytes come from the file, or, when the file is an archive, from the
+// member of it that nodelist/archive chose; nothing above the reader can
+// tell the two apart. On the first pass the bytes are fed to the check of
+// the CRC that the first line states.
 #pragma once
+
+#include "nodelist/archive.hpp"
+#include "nodelist/crc.hpp"
 
 #include <cstddef>
 #include <span>
@@ -16,6 +24,11 @@ namespace karven {
 
 struct text_input {
     int fd = -1;
+    file_kind kind = file_kind::text;  // what the file's first bytes say it is
+    archive_member_handle member;      // the source of the bytes, for an archive
+    bool sniff = false;                // a pipe: its first block is looked at for an archive
+    crc_check crc;                     // fed on the first pass
+    std::string reason;                // why reading failed, when that is known
     std::vector<char> buffer;
     std::size_t begin = 0;    // first unread byte
     std::size_t end = 0;      // end of the bytes read into the buffer
@@ -34,8 +47,12 @@ extern text_input nodelist_file;
 constexpr std::size_t longest_line = std::size_t(64) << 20;
 
 // Opens a file for reading. Returns 0 or the errno value; a directory is
-// refused with EISDIR.
+// refused with EISDIR. A readable archive is opened at its member; one that
+// cannot be read leaves in.failed and in.reason set.
 [[nodiscard]] int open_input(text_input& in, const std::string& path);
+
+// The name of the archive member that is read; empty for a plain file.
+[[nodiscard]] std::string_view archive_member_name(const text_input& in);
 
 [[nodiscard]] inline bool is_open(const text_input& in) { return in.fd >= 0; }
 
@@ -61,8 +78,12 @@ void take_line(text_input& in, std::span<char> block, std::size_t at, std::size_
 [[nodiscard]] std::size_t line_end(std::span<const char> block, std::size_t at);
 
 // Goes back to the first byte. Sets in.failed when the stream cannot seek
-// and has already been read from.
+// and has already been read from. The first pass ends here.
 void rewind_input(text_input& in);
+
+// Reads the rest of the first pass, when it stopped early and its CRC is
+// still wanted; the lines are dropped.
+void finish_first_pass(text_input& in);
 
 void close_input(text_input& in);
 

@@ -1,0 +1,138 @@
+// nodelist/crc: the CRC-16 by eight tables, and the first line's claim.
+//
+// The CRC runs on the hot path of every run that reads a whole nodelist,
+// so it takes eight bytes a step ("slicing by eight"): table k holds what a
+// byte does to the CRC when k more bytes follow it, and the eight lookups
+// of a step are independent of each other.
+#include "nodelist/crc.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace karven {
+
+namespace {
+
+using crc_table = std::array<std::uint16_t, 256>;
+
+constexpr std::array<crc_table, 8> make_tables() {
+    std::array<crc_table, 8> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned crc = i << 8;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
+        t[0][i] = static_cast<std::uint16_t>(crc);
+    }
+    for (std::size_t k = 1; k < 8; ++k)
+        for (unsigned i = 0; i < 256; ++i) {
+            const unsigned before = t[k - 1][i];
+            t[k][i] = static_cast<std::uint16_t>((before << 8) ^ t[0][before >> 8]);
+        }
+    return t;
+}
+
+constexpr std::array<crc_table, 8> tables = make_tables();
+
+std::uint16_t add_byte(std::uint16_t crc, unsigned char byte) {
+    return static_cast<std::uint16_t>((crc << 8) ^ tables[0][((crc >> 8) ^ byte) & 0xFF]);
+}
+
+// Enough of the first line's end for " : " and five digits, a CR, and one
+// byte more to tell five digits from six.
+constexpr std::size_t line_end_kept = 10;
+
+void keep_first_line(crc_check& check, const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    if (check.line_end.empty()) check.comment = bytes[0] == ';';
+    const std::size_t keep = std::min(count, line_end_kept);
+    check.line_end.append(bytes + count - keep, keep);
+    if (check.line_end.size() > line_end_kept) check.line_end.erase(0, check.line_end.size() - line_end_kept);
+}
+
+// The first line is over: a header with a CRC starts the count, any other
+// line ends the check. A CR is part of the line unless a LF follows it.
+void close_first_line(crc_check& check, bool at_lf) {
+    std::string_view line = check.line_end;
+    if (at_lf && line.ends_with('\r')) line.remove_suffix(1);
+    const std::optional<unsigned> stated = check.comment ? stated_crc(line) : std::nullopt;
+    check.line_end.clear();
+    check.line_end.shrink_to_fit();
+    if (stated) {
+        check.stated = *stated;
+        check.at = crc_check::stage::body;
+    } else {
+        check.at = crc_check::stage::off;
+    }
+}
+
+// Adds body bytes, putting the CR in front of each LF that has none.
+void add_body(crc_check& check, const char* bytes, std::size_t count) {
+    const char* end = bytes + count;
+    std::uint16_t crc = check.value;
+    char last = check.last;
+    while (bytes < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+        const char* stop = lf ? lf : end;
+        if (stop > bytes) {
+            crc = update_crc16(crc, bytes, static_cast<std::size_t>(stop - bytes));
+            last = stop[-1];
+        }
+        if (!lf) break;
+        if (last != '\r') crc = add_byte(crc, '\r');
+        crc = add_byte(crc, '\n');
+        last = '\n';
+        bytes = lf + 1;
+    }
+    check.value = crc;
+    check.last = last;
+}
+
+}  // namespace
+
+std::uint16_t update_crc16(std::uint16_t crc, const char* bytes, std::size_t count) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    for (; count >= 8; count -= 8, p += 8) {
+        // The CRC so far is folded into the first two bytes of the step.
+        crc = static_cast<std::uint16_t>(tables[7][(crc >> 8) ^ p[0]] ^ tables[6][(crc & 0xFF) ^ p[1]] ^
+                                         tables[5][p[2]] ^ tables[4][p[3]] ^ tables[3][p[4]] ^ tables[2][p[5]] ^
+                                         tables[1][p[6]] ^ tables[0][p[7]]);
+    }
+    for (; count > 0; --count) crc = add_byte(crc, *p++);
+    return crc;
+}
+
+std::optional<unsigned> stated_crc(std::string_view first_line) {
+    std::size_t digits = 0;
+    while (digits < first_line.size() && digits <= 5) {
+        const char c = first_line[first_line.size() - 1 - digits];
+        if (c < '0' || c > '9') break;
+        ++digits;
+    }
+    if (digits == 0 || digits > 5) return std::nullopt;
+    const std::string_view number = first_line.substr(first_line.size() - digits);
+    if (!first_line.substr(0, first_line.size() - digits).ends_with(" : ")) return std::nullopt;
+    unsigned value = 0;
+    for (char c : number) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+void add_crc_bytes(crc_check& check, const char* bytes, std::size_t count) {
+    if (check.at == crc_check::stage::first_line) {
+        const auto* lf = static_cast<const char*>(std::memchr(bytes, '\n', count));
+        const std::size_t line = lf ? static_cast<std::size_t>(lf - bytes) : count;
+        keep_first_line(check, bytes, line);
+        if (!lf) return;
+        close_first_line(check, true);
+        bytes += line + 1;
+        count -= line + 1;
+    }
+    if (check.at == crc_check::stage::body) add_body(check, bytes, count);
+}
+
+void end_crc_bytes(crc_check& check) {
+    // A first line without a line end: nothing follows it.
+    if (check.at == crc_check::stage::first_line) close_first_line(check, false);
+    if (check.at == crc_check::stage::body) check.at = crc_check::stage::ended;
+}
+
+}  // namespace karven
