@@ -15,7 +15,7 @@ const std::string usage_text =
     "  Arguments: \n"
     "   /I<input_file> /O<output_file> /N<net number> /Csufae /D /L\n"
     "   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R\n"
-    "   /E<echo_area>,<host_net>,<host_node>,<your_net>,<your_node>\n\n"
+    "   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n\n"
     "Refer to program documentation for detailed explanations and examples.\n";
 
 TEST(Driver, NoArgumentsPrintsUsageAndCreatesNothing) {
