@@ -64,11 +64,14 @@ la_int64_t skip_source(archive*, void* data, la_int64_t request) {
     return step;
 }
 
-// libarchive's description of its last failure. Some readers fail without
-// one (7-Zip, when the header at the archive's end is missing).
+// libarchive's description of its last failure, without the line end some
+// of them carry. Some readers fail without one (7-Zip, when the header at
+// the archive's end is missing).
 std::string library_error(archive* handle) {
     const char* text = handle ? archive_error_string(handle) : nullptr;
-    return text && *text ? text : "the archive is damaged or cut short";
+    std::string error = text ? text : "";
+    error.erase(error.find_last_not_of(" \r\n") + 1);
+    return error.empty() ? "the archive is damaged or cut short" : error;
 }
 
 bool has_numbered_extension(std::string_view name) {

@@ -225,6 +225,11 @@ inline long stated_crc_of(std::string_view file) {
     return std::stol(line.substr(line.size() - digits));
 }
 
+// `body` behind a first line of `header` and the CRC the body has.
+inline std::string with_crc_header(const std::string& header, const std::string& body) {
+    return header + " : " + std::to_string(crc16_bitwise(crc_body("\n" + body))) + "\r\n" + body;
+}
+
 // The warning a whole run over `file` gives about its CRC; empty when the
 // first line states none or the right one.
 inline std::string crc_warning(std::string_view file) {
