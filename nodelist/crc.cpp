@@ -1,9 +1,9 @@
 // nodelist/crc: the CRC-16 by eight tables, and the first line's claim.
 //
 // The CRC runs on the hot path of every run that reads a whole nodelist,
-// so it takes eight bytes a step ("slicing by eight"): table k holds what a
-// byte does to the CRC when k more bytes follow it, and the eight lookups
-// of a step are independent of each other.
+// so it takes sixteen bytes a step ("slicing by sixteen"): table k holds
+// what a byte does to the CRC when k more bytes follow it, and the sixteen
+// lookups of a step are independent of each other. The tables take 8 KiB.
 #include "nodelist/crc.hpp"
 
 #include <algorithm>
@@ -16,14 +16,16 @@ namespace {
 
 using crc_table = std::array<std::uint16_t, 256>;
 
-constexpr std::array<crc_table, 8> make_tables() {
-    std::array<crc_table, 8> t{};
+constexpr std::size_t step = 16;
+
+constexpr std::array<crc_table, step> make_tables() {
+    std::array<crc_table, step> t{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned crc = i << 8;
         for (int bit = 0; bit < 8; ++bit) crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
         t[0][i] = static_cast<std::uint16_t>(crc);
     }
-    for (std::size_t k = 1; k < 8; ++k)
+    for (std::size_t k = 1; k < step; ++k)
         for (unsigned i = 0; i < 256; ++i) {
             const unsigned before = t[k - 1][i];
             t[k][i] = static_cast<std::uint16_t>((before << 8) ^ t[0][before >> 8]);
@@ -31,7 +33,7 @@ constexpr std::array<crc_table, 8> make_tables() {
     return t;
 }
 
-constexpr std::array<crc_table, 8> tables = make_tables();
+constexpr std::array<crc_table, step> tables = make_tables();
 
 std::uint16_t add_byte(std::uint16_t crc, unsigned char byte) {
     return static_cast<std::uint16_t>((crc << 8) ^ tables[0][((crc >> 8) ^ byte) & 0xFF]);
@@ -65,37 +67,36 @@ void close_first_line(crc_check& check, bool at_lf) {
     }
 }
 
-// Adds body bytes, putting the CR in front of each LF that has none.
+// Adds body bytes, putting a CR in front of each LF that has none. The
+// bytes go to the CRC in runs that end only there, so that a file with CR
+// LF line ends is taken in whole blocks.
 void add_body(crc_check& check, const char* bytes, std::size_t count) {
     const char* end = bytes + count;
+    const char* run = bytes;  // the first byte not yet added
     std::uint16_t crc = check.value;
-    char last = check.last;
-    while (bytes < end) {
-        const auto* lf = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
-        const char* stop = lf ? lf : end;
-        if (stop > bytes) {
-            crc = update_crc16(crc, bytes, static_cast<std::size_t>(stop - bytes));
-            last = stop[-1];
-        }
+    for (const char* p = bytes; p < end;) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (!lf) break;
-        if (last != '\r') crc = add_byte(crc, '\r');
-        crc = add_byte(crc, '\n');
-        last = '\n';
-        bytes = lf + 1;
+        const char before = lf > bytes ? lf[-1] : check.last;
+        if (before != '\r') {
+            crc = add_byte(update_crc16(crc, run, static_cast<std::size_t>(lf - run)), '\r');
+            run = lf;
+        }
+        p = lf + 1;
     }
-    check.value = crc;
-    check.last = last;
+    check.value = update_crc16(crc, run, static_cast<std::size_t>(end - run));
+    if (count > 0) check.last = end[-1];
 }
 
 }  // namespace
 
 std::uint16_t update_crc16(std::uint16_t crc, const char* bytes, std::size_t count) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    for (; count >= 8; count -= 8, p += 8) {
+    for (; count >= step; count -= step, p += step) {
         // The CRC so far is folded into the first two bytes of the step.
-        crc = static_cast<std::uint16_t>(tables[7][(crc >> 8) ^ p[0]] ^ tables[6][(crc & 0xFF) ^ p[1]] ^
-                                         tables[5][p[2]] ^ tables[4][p[3]] ^ tables[3][p[4]] ^ tables[2][p[5]] ^
-                                         tables[1][p[6]] ^ tables[0][p[7]]);
+        unsigned next = tables[step - 1][(crc >> 8) ^ p[0]] ^ tables[step - 2][(crc & 0xFF) ^ p[1]];
+        for (std::size_t k = 2; k < step; ++k) next ^= tables[step - 1 - k][p[k]];
+        crc = static_cast<std::uint16_t>(next);
     }
     for (; count > 0; --count) crc = add_byte(crc, *p++);
     return crc;
