@@ -34,6 +34,9 @@ struct crc_check {
 // CRC-16 (0x1021, not reflected) of `count` bytes, going on from `crc`.
 [[nodiscard]] std::uint16_t update_crc16(std::uint16_t crc, const char* bytes, std::size_t count);
 
+// What `count` zero bytes more make of a CRC.
+[[nodiscard]] std::uint16_t shift_crc(std::uint16_t crc, std::size_t count);
+
 // The CRC a first line (as read, without its line end) states: " : " and
 // one to five digits at its end.
 [[nodiscard]] std::optional<unsigned> stated_crc(std::string_view first_line);

@@ -22,6 +22,28 @@ TEST(Crc16, IsTheBitwiseCrcAtEveryLengthAndAlignment) {
     EXPECT_EQ(update_crc16(update_crc16(0, bytes.data(), 123), bytes.data() + 123, 177), crc16_bitwise(bytes));
 }
 
+// Long runs are taken in four lanes and joined; every split of a run
+// into lanes and a rest gives the plain CRC, also going on from a CRC.
+TEST(Crc16, OfLongRunsIsTheBitwiseCrc) {
+    std::string bytes;
+    for (unsigned i = 0; i < 70000; ++i) bytes += static_cast<char>((i * 2654435761u) >> 13);
+    for (std::size_t length : {4095u, 4096u, 4097u, 4111u, 4160u, 5013u, 65543u, 69990u})
+        for (std::size_t from = 2; from < 5; ++from) {
+            const std::string run = bytes.substr(from, length);
+            EXPECT_EQ(update_crc16(0, run.data(), length), crc16_bitwise(run)) << "length " << length;
+            const std::uint16_t before = update_crc16(0, bytes.data(), from);
+            EXPECT_EQ(update_crc16(before, run.data(), length), crc16_bitwise(bytes.substr(0, from + length)))
+                << "length " << length << " behind " << from << " bytes";
+        }
+}
+
+TEST(Crc16, ShiftIsTheCrcOfZeroBytesMore) {
+    for (const std::string text : {"\x12\x34", "A", "nodelist"})
+        for (std::size_t count : {0u, 1u, 2u, 15u, 16u, 17u, 255u, 4096u, 65537u})
+            EXPECT_EQ(shift_crc(crc16_bitwise(text), count), crc16_bitwise(text + std::string(count, '\0')))
+                << count << " zero bytes behind " << text;
+}
+
 struct stated_case {
     const char* name;
     std::string line;
