@@ -40,8 +40,8 @@ struct archive_member_closer {
 
 using archive_member_handle = std::unique_ptr<archive_member, archive_member_closer>;
 
-// Opens the archive in `fd` (a file that can be read at any place; its
-// offset is left alone) and chooses the member to read: the only file; of
+// Opens the archive in `fd` (a file that can be read at any place: it is
+// read with pread) and chooses the member to read: the only file; of
 // several, the first whose name has a three-digit extension; else the
 // first. Returns nothing, with `error` set, when the archive cannot be read
 // or holds no file.
