@@ -12,6 +12,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace karven {
 
 namespace {
@@ -91,6 +95,29 @@ void close_first_line(crc_check& check, bool at_lf) {
     }
 }
 
+// The first LF in [from, end) without a CR right before it, or `end`;
+// `before` is the byte in front of `from`. Sixteen bytes a step with SSE2.
+const char* find_lone_lf(const char* from, const char* end, char before) {
+    const char* p = from;
+    if (p < end) {
+        if (*p == '\n' && before != '\r') return p;
+        ++p;
+    }
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; p + 16 <= end; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+        const unsigned lone = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(previous, cr), _mm_cmpeq_epi8(here, lf))));
+        if (lone != 0) return p + __builtin_ctz(lone);
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\n' && p[-1] != '\r') return p;
+    return end;
+}
+
 // Adds body bytes, putting a CR in front of each LF that has none. The
 // bytes go to the CRC in runs that end only there, so that a file with CR
 // LF line ends is taken in whole blocks.
@@ -98,15 +125,9 @@ void add_body(crc_check& check, const char* bytes, std::size_t count) {
     const char* end = bytes + count;
     const char* run = bytes;  // the first byte not yet added
     std::uint16_t crc = check.value;
-    for (const char* p = bytes; p < end;) {
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!lf) break;
-        const char before = lf > bytes ? lf[-1] : check.last;
-        if (before != '\r') {
-            crc = add_byte(update_crc16(crc, run, static_cast<std::size_t>(lf - run)), '\r');
-            run = lf;
-        }
-        p = lf + 1;
+    for (const char* lf = find_lone_lf(bytes, end, check.last); lf < end; lf = find_lone_lf(lf + 1, end, '\n')) {
+        crc = add_byte(update_crc16(crc, run, static_cast<std::size_t>(lf - run)), '\r');
+        run = lf;
     }
     check.value = update_crc16(crc, run, static_cast<std::size_t>(end - run));
     if (count > 0) check.last = end[-1];

@@ -120,6 +120,18 @@ std::string header_for(const std::string& crlf_body) {
     return ";A Test Nodelist -- Day number 060 : " + std::to_string(crc16_bitwise(crlf_body)) + "\r\n";
 }
 
+// Lines of every length up to 40, ending by turns in LF, CR LF and CR CR
+// LF, so that line ends fall at every place of a sixteen-byte step; and the
+// same text as the header's CRC would count it.
+std::string mixed_line_ends(bool as_counted) {
+    std::string text;
+    const char* ends[] = {"\n", "\r\n", "\r\r\n"};
+    const char* counted[] = {"\r\n", "\r\n", "\r\r\n"};
+    for (std::size_t length = 0; length <= 40; ++length)
+        text += std::string(length, static_cast<char>('a' + length % 26)) + (as_counted ? counted : ends)[length % 3];
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, CrcCheck,
     ::testing::Values(
@@ -129,6 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         check_case{"lone_lf_counts_as_crlf", header_for("a\r\n\r\nb\r\n") + "a\n\nb\n", false},
         check_case{"cr_alone_is_a_byte", header_for("a\rb\r\n") + "a\rb\n", false},
         check_case{"cr_cr_lf_keeps_both", header_for("a\r\r\nc") + "a\r\r\nc", false},
+        check_case{"line_ends_at_every_offset", header_for(mixed_line_ends(true)) + mixed_line_ends(false), false},
+        check_case{"line_ends_at_every_offset_one_lost",
+                   header_for(mixed_line_ends(true)) + replaced_once(mixed_line_ends(false), "\r\r\n", "\r\n"), true},
         check_case{"header_ends_in_lf_alone", ";A x : " + std::to_string(crc16_bitwise("a\r\n")) + "\na\n", false},
         check_case{"body_starting_with_an_empty_line", ";A x : " + std::to_string(crc16_bitwise("\r\nz")) + "\r\n\nz",
                    false},
