@@ -125,10 +125,11 @@ std::string header_for(const std::string& crlf_body) {
 // same text as the header's CRC would count it.
 std::string mixed_line_ends(bool as_counted) {
     std::string text;
-    const char* ends[] = {"\n", "\r\n", "\r\r\n"};
-    const char* counted[] = {"\r\n", "\r\n", "\r\r\n"};
-    for (std::size_t length = 0; length <= 40; ++length)
-        text += std::string(length, static_cast<char>('a' + length % 26)) + (as_counted ? counted : ends)[length % 3];
+    for (std::size_t length = 0; length <= 40; ++length) {
+        const std::size_t kind = length % 3;
+        const char* end = kind == 0 ? (as_counted ? "\r\n" : "\n") : kind == 1 ? "\r\n" : "\r\r\n";
+        text += std::string(length, static_cast<char>('a' + length % 26)) + end;
+    }
     return text;
 }
 
