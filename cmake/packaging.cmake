@@ -89,7 +89,7 @@ find_program(KARVEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KARVEN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0), libarchive13 (>= 3.6)")
 endif()
 
 include(CPack)

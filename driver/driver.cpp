@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ void print_usage() {
     say("  Arguments: \n");
     say("   /I<input_file> /O<output_file> /N<net number> /Csufae /D /L\n");
     say("   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R\n");
-    say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>\n\n");
+    say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
 }
 
@@ -116,6 +117,19 @@ void process() {
     if (options.opt_echo && !stopped()) write_message_trailer();
 }
 
+// A nodelist whose CRC is not the one its first line states is reported
+// once the extraction is done; the rest of the file is read for it first
+// when the extraction stopped early.
+void check_nodelist_crc() {
+    if (stopped()) return;
+    finish_first_pass(nodelist_file);
+    const crc_check& crc = nodelist_file.crc;
+    if (stopped_early(nodelist_file) || !crc_differs(crc)) return;
+    say("\nWARNING Nodelist CRC is %s, its first line says %s: the nodelist may be damaged\n",
+        std::to_string(crc.value), std::to_string(crc.stated));
+    note_shortfall();
+}
+
 // A failed write on the terminal is reported where it can still be seen.
 void report_console_failure() {
     static constexpr std::string_view message = "\n*** Error writing CON ***\n";
@@ -188,7 +202,10 @@ int run_karven(int argc, char** argv) {
         options.net_number = options.shrink_net;
         options.net_mode = true;
     }
-    if (result == 0) process();
+    if (result == 0) {
+        process();
+        check_nodelist_crc();
+    }
     if (!close_nodelist()) result = 1;
     if (!close_out_file(result == 0)) result = 1;
     say("\nKARVEN ends.\n");

@@ -96,6 +96,28 @@ int select_default_input() {
 
 int select_input() { return options.have_input ? select_named_input() : select_default_input(); }
 
+// An archive names the member it is read from. One that cannot be read is
+// refused before the output is opened: a kind that libarchive does not
+// know, or an archive that it cannot open.
+int announce_archive() {
+    const text_input& in = nodelist_file;
+    if (in.kind == file_kind::text) return 0;
+    if (!is_readable_archive(in.kind)) {
+        say("\n*** Error reading %s: %s; unpack it first ***\n\n", options.in_name, describe_kind(in.kind));
+        close_input(nodelist_file);
+        return abort_run();
+    }
+    if (!in.member) {
+        say("\n*** Error reading %s ***\n", options.in_name);
+        say_reason(in.reason);
+        say("\n");
+        close_input(nodelist_file);
+        return abort_run();
+    }
+    say("Reading %s from archive %s\n", archive_member_name(in), options.in_name);
+    return 0;
+}
+
 int fail_output_device(int error) {
     say("\n*** Error Opening Output Device ***\n");
     say_reason(error);
@@ -250,7 +272,7 @@ void pause_for_return() {
 
 int open_files() {
     out_file = nullptr;
-    if (select_input() != 0) return 1;
+    if (select_input() != 0 || announce_archive() != 0) return 1;
     return select_output();
 }
 

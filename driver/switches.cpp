@@ -4,7 +4,8 @@
 // splits nodelist lines: values are read from the first 140 characters,
 // starting right behind the switch letter. File names are the exception:
 // /I and /O keep the rest of the argument exactly as typed, since this
-// host's file names are case-sensitive and may hold blanks and commas.
+// host's file names are case-sensitive and may hold blanks and commas. The
+// packet password of /E keeps its letter case too.
 #include "driver/switches.hpp"
 
 #include "driver/files.hpp"
@@ -14,6 +15,7 @@
 #include "platform/clock.hpp"
 #include "platform/output.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -135,7 +137,17 @@ void read_shrink(std::string_view) {
     }
 }
 
-void read_echo(std::string_view) {
+// The packet password behind the seven /E values: as typed, since a tosser
+// may tell letter cases apart, and at most eight characters, the room the
+// packet header has for it.
+std::string read_password(std::string_view argument, std::size_t pos) {
+    field_span span;
+    find_field(pos, span);
+    if (span.begin >= argument.size()) return {};
+    return std::string(argument.substr(span.begin, std::min<std::size_t>(span.length, 8)));
+}
+
+void read_echo(std::string_view argument) {
     struct echo_field {
         std::string* value;
         std::size_t capacity;
@@ -153,7 +165,10 @@ void read_echo(std::string_view) {
         }
         pos = line.field_pos;
     }
-    if (complete) options.opt_echo = true;
+    if (complete) {
+        options.opt_echo = true;
+        options.packet_password = read_password(argument, pos);
+    }
     if (options.opt_echo) {
         options.packet_time = read_clock();
         options.packet_name = make_packet_name(options.packet_time);

@@ -4,6 +4,7 @@
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "layouts/layouts.hpp"
+#include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
@@ -29,9 +30,10 @@ void write_listing_header(bool after_empty_line, std::string_view net) {
     // "\n                LISTING FOR NET%s via Nodelist: %s%s\n\n" (the search) or
     // the same without the first "\n" (the net listing), with the net, the
     // base name and the extension (with its ".") of the nodelist's name; the
-    // directory is not shown. Written piece by piece: a listing of every
-    // net writes one for each net.
-    std::string_view name = options.in_name;
+    // directory is not shown; for an archive, the member's. Written piece
+    // by piece: a listing of every net writes one for each net.
+    std::string_view name = archive_member_name(nodelist_file);
+    if (name.empty()) name = options.in_name;
     std::size_t slash = name.rfind('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     text_output& out = *out_file;

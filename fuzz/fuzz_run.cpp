@@ -13,7 +13,8 @@
 //             the pinned clock gives), unless the run is without one
 // The kinds (see write_argument) cover every switch letter with good and
 // faulty values: missing values, wildcards, odd separators, /E with 0 to 7
-// fields, /K with 0 to 3, /P with any letters, /N*, /C kinds, /O to a
+// fields (the eighth a packet password), /K with 0 to 3, /P with any
+// letters, /N*, /C kinds, /O to a
 // file, to CON, into a missing directory, to the nodelist, to /dev/full,
 // and arguments that are no switch at all.
 //
@@ -29,11 +30,16 @@
 // tell the runs apart. A large nodelist is the nodelist behind 1 MiB of
 // plain comment lines, which no extraction writes: the run must give what
 // the nodelist alone gives, however its lines fall across the reader's
-// blocks. A nodelist and the same with a CR put before every LF that has
-// none must give the same. A repeated nodelist is long enough to overflow
-// the output buffer.
+// blocks (only the nodelist alone has its first line first, so a CRC that
+// line states may end that run alone with status 2). A nodelist and the
+// same with a CR put before every LF that has none must give the same.
+// Neither comparison is made for a nodelist whose first bytes make it an
+// archive, which the added bytes would change. A repeated nodelist is long
+// enough to overflow the output buffer.
 #include "driver/driver.hpp"
 #include "driver/files.hpp"
+#include "nodelist/archive.hpp"
+#include "nodelist/crc.hpp"
 #include "platform/clock.hpp"
 
 #include <algorithm>
@@ -126,6 +132,14 @@ private:
 
 constexpr const char* separators[4] = {",", " ", ", ", ",,"};
 
+// True when the first line of `nodelist` may state a CRC, which only a run
+// that reads that line first checks.
+bool may_state_crc(std::string_view nodelist) {
+    std::string_view line = nodelist.substr(0, std::min(nodelist.find('\n'), nodelist.find('\x1a')));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return karven::stated_crc(line).has_value();
+}
+
 std::string nodelist_name() {
     char name[32];
     std::snprintf(name, sizeof name, "NODELIST.%03d", karven::nodelist_day());
@@ -151,7 +165,7 @@ std::string write_argument(input& in) {
         case 0: letter = 'A'; break;
         case 1: letter = 'C'; value = in.text(7); break;
         case 2: letter = 'D'; break;
-        case 3: letter = 'E'; values(in.byte() % 8, 21); break;
+        case 3: letter = 'E'; values(in.byte() % 9, 21); break;
         case 4: {
             letter = 'I';
             const std::string name = nodelist_name();
@@ -400,17 +414,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* what = nullptr;
     if ((r.flags & repeated) == repeated) first_form = second_form = form::repeated;
     if (r.flags & same_twice) what = "the same run twice";
-    if ((r.flags & repeated) == large) {
+    const bool archive = karven::recognise_file(r.nodelist.substr(0, karven::recognised_head_size)) !=
+                         karven::file_kind::text;
+    bool status_may_differ = false;
+    if ((r.flags & repeated) == large && !archive) {
         first_form = form::large;
         what = "the nodelist behind comment lines and the nodelist alone";
-    } else if ((r.flags & large) == with_cr) {
+        status_may_differ = may_state_crc(r.nodelist);
+    } else if ((r.flags & large) == with_cr && !archive) {
         second_form = form::cr_before_lf;
         what = "the nodelist and the nodelist with CR LF line ends";
     }
     const auto first = run_all(first_form);
     if (what) {
         const auto second = run_all(second_form);
-        if (second != first) {
+        if (second.second != first.second || (second.first != first.first && !status_may_differ)) {
             std::fprintf(stderr, "%s gave different results: status %d then %d, %zu then %zu files\n", what,
                          first.first, second.first, first.second.size(), second.second.size());
             for (const auto& [name, bytes] : first.second) {

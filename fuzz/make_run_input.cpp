@@ -65,7 +65,7 @@ bool encode(std::string& out, std::string_view argument) {
     }
     if ((argument.starts_with("/E") || argument.starts_with("/K")) && argument.size() > 2) {
         const auto fields = split(argument.substr(2));
-        const std::size_t most = argument[1] == 'E' ? 7 : 3, longest = argument[1] == 'E' ? 21 : 6;
+        const std::size_t most = argument[1] == 'E' ? 8 : 3, longest = argument[1] == 'E' ? 21 : 6;
         if (fields.size() > most) return false;
         out += static_cast<char>(argument[1] == 'E' ? 3 : 5);
         out += '\0';  // "/" prefix, upper case, "," between values

@@ -3,6 +3,7 @@
 
 #include "nodelist/tokenizer.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -35,8 +36,38 @@ void fail_reading(text_input& in, int error) {
 }
 
 // The end of a regular file that holds fewer bytes than it had when it
-// was opened: the file was cut while it was read.
-bool ended_short(const text_input& in) { return in.sized && ::lseek(in.fd, 0, SEEK_CUR) < in.size_at_open; }
+// was opened: the file was cut while it was read. (An archive member's
+// bytes are checked by the archive itself.)
+bool ended_short(const text_input& in) {
+    return in.sized && in.kind == file_kind::text && ::lseek(in.fd, 0, SEEK_CUR) < in.size_at_open;
+}
+
+// The next bytes of the file, or of the archive member read from it.
+ssize_t read_source(text_input& in, char* to, std::size_t size) {
+    // An archive is never read as text, even when it could not be opened.
+    if (in.kind != file_kind::text) return in.member ? read_member(*in.member, to, size, in.reason) : -1;
+    for (;;) {
+        const ssize_t n = ::read(in.fd, to, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+bool rewind_source(text_input& in) {
+    // An archive member that nothing was read from is still at its start.
+    if (in.kind != file_kind::text) return in.member && (!in.consumed || rewind_member(*in.member, in.reason));
+    return ::lseek(in.fd, 0, SEEK_SET) >= 0;
+}
+
+// A pipe cannot be read twice, so an archive in it is found only in its
+// first block, and refused there.
+bool refuse_piped_archive(text_input& in, const char* fresh, std::size_t count) {
+    in.sniff = false;
+    const file_kind kind = recognise_file({fresh, std::min(count, recognised_head_size)});
+    if (kind == file_kind::text) return false;
+    in.reason = std::string(describe_kind(kind)) + " cannot be read from a pipe: name its file with /I";
+    in.failed = in.at_end = true;
+    return true;
+}
 
 // Reads the next block behind the unread bytes. Leaves `at_end` set when
 // nothing more will come.
@@ -62,24 +93,42 @@ void fill(text_input& in) {
             return;
         }
     }
-    for (;;) {
-        ssize_t n = ::read(in.fd, in.buffer.data() + in.end, usable(in) - in.end);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            fail_reading(in, errno);
-        } else if (n == 0) {
-            if (ended_short(in)) fail_reading(in, 0);
+    ssize_t n = read_source(in, in.buffer.data() + in.end, usable(in) - in.end);
+    if (n < 0) {
+        // An archive's reader has given its own reason.
+        fail_reading(in, in.kind == file_kind::text ? errno : 0);
+    } else if (n == 0) {
+        if (ended_short(in)) fail_reading(in, 0);
+        in.at_end = true;
+        end_crc_bytes(in.crc);
+    } else {
+        char* fresh = in.buffer.data() + in.end;
+        if (in.sniff && refuse_piped_archive(in, fresh, static_cast<std::size_t>(n))) return;
+        if (auto* z = static_cast<char*>(std::memchr(fresh, ctrl_z, static_cast<std::size_t>(n)))) {
+            n = z - fresh;
             in.at_end = true;
-        } else {
-            char* fresh = in.buffer.data() + in.end;
-            if (auto* z = static_cast<char*>(std::memchr(fresh, ctrl_z, static_cast<std::size_t>(n)))) {
-                n = z - fresh;
-                in.at_end = true;
-            }
-            in.end += static_cast<std::size_t>(n);
         }
+        if (wants_crc_bytes(in.crc)) add_crc_bytes(in.crc, fresh, static_cast<std::size_t>(n));
+        if (in.at_end) end_crc_bytes(in.crc);
+        in.end += static_cast<std::size_t>(n);
+    }
+}
+
+// What the file's first bytes say it is; an archive is opened at its
+// member.
+void open_source(text_input& in) {
+    char head[recognised_head_size];
+    ssize_t n;
+    do n = ::pread(in.fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        in.sniff = true;  // a pipe or a terminal
         return;
     }
+    in.kind = recognise_file({head, static_cast<std::size_t>(n)});
+    if (!is_readable_archive(in.kind)) return;
+    in.member = open_archive_member(in.fd, in.reason);
+    if (!in.member) in.failed = in.at_end = true;
 }
 
 }  // namespace
@@ -97,6 +146,7 @@ int start_input(text_input& in, int fd) {
     in.sized = S_ISREG(st.st_mode);
     in.size_at_open = in.sized ? static_cast<std::int64_t>(st.st_size) : 0;
     in.buffer.resize(block_size + tail_padding);
+    open_source(in);
     return 0;
 }
 
@@ -112,6 +162,10 @@ int open_standard_input(text_input& in) {
     int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return errno;
     return start_input(in, fd);
+}
+
+std::string_view archive_member_name(const text_input& in) {
+    return in.member ? std::string_view(member_name(*in.member)) : std::string_view();
 }
 
 bool read_line(text_input& in) {
@@ -192,8 +246,12 @@ void take_line(text_input& in, std::span<char> block, std::size_t at, std::size_
 
 void rewind_input(text_input& in) {
     if (in.fd < 0 || in.failed) return;
-    if (::lseek(in.fd, 0, SEEK_SET) < 0) {
-        if (in.consumed) fail_reading(in, errno);
+    if (in.consumed) {
+        finish_first_pass(in);
+        drop_crc_check(in.crc);  // a pass that a read failure cut short is not checked
+    }
+    if (!rewind_source(in)) {
+        if (in.consumed) fail_reading(in, in.kind == file_kind::text ? errno : 0);
         return;
     }
     in.begin = in.end = in.scanned = 0;
@@ -201,7 +259,17 @@ void rewind_input(text_input& in) {
     in.consumed = false;
 }
 
+void finish_first_pass(text_input& in) {
+    if (!in.consumed || in.halted) return;
+    while (wants_crc_bytes(in.crc) && !in.at_end) {
+        in.begin = in.end;  // nothing buffered is wanted any more
+        in.scanned = 0;
+        fill(in);
+    }
+}
+
 void close_input(text_input& in) {
+    in.member.reset();
     if (in.fd >= 0) ::close(in.fd);
     in.fd = -1;
 }

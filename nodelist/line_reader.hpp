@@ -5,7 +5,15 @@
 // when they had one. The file is read in large blocks into one buffer that
 // grows only for a line longer than itself; read_line points line.node_line
 // into that buffer, so reading allocates nothing per line.
+//
+// The bytes come from the file, or, when the file is an archive, from the
+// member of it that nodelist/archive chose; nothing above the reader can
+// tell the two apart. On the first pass the bytes are fed to the check of
+// the CRC that the first line states.
 #pragma once
+
+#include "nodelist/archive.hpp"
+#include "nodelist/crc.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +25,11 @@ namespace karven {
 
 struct text_input {
     int fd = -1;
+    file_kind kind = file_kind::text;  // what the file's first bytes say it is
+    archive_member_handle member;      // the source of the bytes, for an archive
+    bool sniff = false;                // a pipe: its first block is looked at for an archive
+    crc_check crc;                     // fed on the first pass
+    std::string reason;                // why reading failed, when that is known
     std::vector<char> buffer;
     std::size_t begin = 0;    // first unread byte
     std::size_t end = 0;      // end of the bytes read into the buffer
@@ -26,7 +39,6 @@ struct text_input {
     bool failed = false;      // a read or a rewind failed
     bool too_long = false;    // a line longer than longest_line: reading stopped there
     bool halted = false;      // nothing more is to be read: the output failed
-    std::string reason;       // what made the reading fail, when the system said
     // A regular file is expected to hold at least the bytes it had when it
     // was opened; one that ends sooner was cut while it was read.
     bool sized = false;
@@ -41,11 +53,15 @@ extern text_input nodelist_file;
 constexpr std::size_t longest_line = std::size_t(64) << 20;
 
 // Opens a file for reading. Returns 0 or the errno value; a directory is
-// refused with EISDIR.
+// refused with EISDIR. A readable archive is opened at its member; one that
+// cannot be read leaves in.failed and in.reason set.
 [[nodiscard]] int open_input(text_input& in, const std::string& path);
 
 // Reads from (a duplicate of) standard input. Returns 0 or the errno value.
 [[nodiscard]] int open_standard_input(text_input& in);
+
+// The name of the archive member that is read; empty for a plain file.
+[[nodiscard]] std::string_view archive_member_name(const text_input& in);
 
 // True when the reading ended before the end of the file: a read failed, or
 // the run stopped it.
@@ -75,8 +91,13 @@ void take_line(text_input& in, std::span<char> block, std::size_t at, std::size_
 [[nodiscard]] std::size_t line_end(std::span<const char> block, std::size_t at);
 
 // Goes back to the first byte. Sets in.failed when the stream cannot seek
-// and has already been read from; a stream that failed stays failed.
+// and has already been read from; a stream that failed stays failed. The
+// first pass ends here.
 void rewind_input(text_input& in);
+
+// Reads the rest of the first pass, when it stopped early and its CRC is
+// still wanted; the lines are dropped.
+void finish_first_pass(text_input& in);
 
 void close_input(text_input& in);
 

@@ -28,6 +28,13 @@ void put_word(std::string& record, long value) {
 
 void put_zeros(std::string& record, std::size_t count) { record.append(count, '\0'); }
 
+// The packet password field: eight bytes, the password NUL-padded.
+void put_password(std::string& record, std::string_view password) {
+    password = password.substr(0, 8);
+    record.append(password);
+    put_zeros(record, 8 - password.size());
+}
+
 // An address value as a decimal number: an optional sign and the digits up
 // to the first other character; anything else first (a blank, a tab) gives
 // 0. Only the low 16 bits are kept, so the sum may wrap.
@@ -62,7 +69,8 @@ std::string make_packet_headers(std::time_t when) {
     put_word(record, 2);     // packet type
     put_word(record, host_net);
     put_word(record, your_net);
-    put_zeros(record, 1 + 1 + 8);  // product code, serial number, password
+    put_zeros(record, 1 + 1);      // product code, serial number
+    put_password(record, options.packet_password);
     put_word(record, 0);           // originating zone
     put_word(record, 0);           // destination zone
     put_zeros(record, 20);         // fill

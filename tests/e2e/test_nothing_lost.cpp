@@ -18,21 +18,6 @@
 namespace karven::test {
 namespace {
 
-// The generator's list of about `size` bytes for `seed`.
-std::string generated_nodelist(const std::string& size, unsigned seed) {
-    const std::string command = std::string("'") + KARVEN_GENERATOR + "' " + size + " " + std::to_string(seed);
-    std::string bytes;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return bytes;
-    }
-    char chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return bytes;
-}
-
 // The damage, chosen line by line from a seeded sequence (the raw numbers
 // of mt19937, the same everywhere).
 class damage {
@@ -128,11 +113,14 @@ const std::string shrink_warnings =
     "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
 
 // Every zone's shrunk nodelist is the zone's lines; every choice of
-// comment kinds gives exactly those comment lines. Returns the shrunk
-// zones one after the other.
+// comment kinds gives exactly those comment lines. A nodelist whose damage
+// shows in its CRC is reported so, and the run ends with status 2. Returns
+// the shrunk zones one after the other.
 std::string check_nothing_lost(const std::string& nodelist) {
     scratch_dir dir;
     dir.write(fixture_name, nodelist);
+    const std::string crc = crc_warning(nodelist);
+    const int status = crc.empty() ? 0 : 2;
     const std::vector<std::string> lines = lines_as_read(nodelist);
     const std::vector<std::string> zones = zone_numbers(lines);
     EXPECT_GE(zones.size(), 4u) << "the generator makes four zones";
@@ -142,9 +130,9 @@ std::string check_nothing_lost(const std::string& nodelist) {
         SCOPED_TRACE("/K" + zone);
         program_result r = run_on_fixture(dir, {"/K" + zone});
         const std::string console =
-            fixture_console(shrink_warnings, "\nShrinking List for Zone " + zone + ", All Regions\n");
+            fixture_console(shrink_warnings, "\nShrinking List for Zone " + zone + ", All Regions\n" + crc);
         EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, status);
         const std::string expected = crlf(zone_lines(lines, zone));
         const std::string written = dir.read("OUT.TXT");
         EXPECT_TRUE(written == expected) << describe_difference(expected, written);
@@ -153,9 +141,9 @@ std::string check_nothing_lost(const std::string& nodelist) {
     for (const char* kinds : {"SUFAE", "S", "E", "AU"}) {
         SCOPED_TRACE(std::string("/C") + kinds);
         program_result r = run_on_fixture(dir, {std::string("/C") + kinds});
-        const std::string console = fixture_console("", "\nExtracting Comments from: " + fixture_name + "\n");
+        const std::string console = fixture_console("", "\nExtracting Comments from: " + fixture_name + "\n" + crc);
         EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, status);
         const std::string expected = crlf(chosen_comments(lines, kinds));
         const std::string written = dir.read("OUT.TXT");
         EXPECT_FALSE(expected.empty()) << "every kind stands in the list";
@@ -170,6 +158,7 @@ TEST_P(GeneratedNodelist, ZonesAndCommentsComeOutWhole) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const std::string nodelist = generated_nodelist("200K", GetParam());
     ASSERT_GT(nodelist.size(), 200000u);
+    ASSERT_GE(stated_crc_of(nodelist), 0) << "the generator's first line states the CRC";
     const std::string all_zones = check_nothing_lost(nodelist);
 
     // The list is all zones: every entry line stands in the shrunk list of

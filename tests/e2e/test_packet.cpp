@@ -208,6 +208,47 @@ TEST_P(PacketSameSecond, SecondRunTakesTheNextSecondsName) {
 INSTANTIATE_TEST_SUITE_P(Runs, PacketSameSecond, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "with_append" : "plain"); });
 
+struct password_case {
+    const char* name;
+    std::string eighth_field;  // what the /E switch has behind its seven values
+    std::string field;         // the eight bytes at 0x1A
+};
+
+void PrintTo(const password_case& c, std::ostream* os) { *os << c.name; }
+
+class PacketPassword : public ::testing::TestWithParam<password_case> {};
+
+// The password lands in its field as typed; every other byte of the
+// packet is what a packet without one holds.
+TEST_P(PacketPassword, FillsTheHeaderFieldAndNothingElse) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const password_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.001", dos_text(net_102));
+    for (const char* d : {"plain", "with"}) ASSERT_EQ(::mkdir((dir.path + "/" + d).c_str(), 0755), 0);
+    program_result plain = run_karven(dir, {.args = {"/INODELIST.001", "/N102", echo_switch, "/Oplain/"},
+                                            .clock = "1991-03-21 09:30:05"});
+    program_result with = run_karven(dir, {.args = {"/INODELIST.001", "/N102", echo_switch + c.eighth_field, "/Owith/"},
+                                           .clock = "1991-03-21 09:30:05"});
+    EXPECT_EQ(with.status, 0) << with.console;
+    EXPECT_EQ(with.console.find("WARNING"), std::string::npos) << with.console;
+    ASSERT_EQ(c.field.size(), 8u);
+    std::string expected = dir.read("plain/21093005.PKT");
+    ASSERT_TRUE(is_closed_packet(expected)) << plain.console;
+    expected.replace(0x1A, 8, c.field);
+    const std::string packet = dir.read("with/21093005.PKT");
+    EXPECT_EQ(packet, expected) << describe_difference(expected, packet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PacketPassword,
+    ::testing::Values(password_case{"letter_case_kept_and_nul_padded", ",Se_cRet", std::string("Se_cRet\0", 8)},
+                      password_case{"eight_characters_fill_the_field", ",PASSWORD", "PASSWORD"},
+                      password_case{"longer_cut_to_eight", ",LongerPassword", "LongerPa"},
+                      password_case{"ends_at_a_blank_comma_or_semicolon", ", pw ignored,x;y", std::string("pw\0\0\0\0\0\0", 8)},
+                      password_case{"empty_field_is_none", ",", std::string(8, '\0')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace karven::test
 

@@ -1,5 +1,6 @@
 // A packet made from a listing is taken in by a real tosser (crashmail) and
-// the message lands in the echo area with the listing as its text.
+// the message lands in the echo area with the listing as its text; on a
+// link with a packet password, only with the right password.
 #include "support/run_program.hpp"
 
 #include <gtest/gtest.h>
@@ -88,17 +89,20 @@ struct toss_case {
     std::string you;   // zone:net/node, the /E destination
     std::string clock;
     std::string date;  // the message date the tosser stores
+    std::string packet_password = "";  // the eighth /E value; "" for none
+    std::string node_password = "";    // the host's packet password in the tosser's NODE line
 };
 
 void PrintTo(const toss_case& c, std::ostream* os) { *os << c.name; }
 
-// "/Earea,hz,hn,hf,yz,yn,yf" from two zone:net/node addresses.
+// "/Earea,hz,hn,hf,yz,yn,yf[,password]" from two zone:net/node addresses.
 std::string echo_switch(const toss_case& c) {
     auto parts = [](const std::string& a) {
         std::size_t colon = a.find(':'), slash = a.find('/');
         return a.substr(0, colon) + "," + a.substr(colon + 1, slash - colon - 1) + "," + a.substr(slash + 1);
     };
-    return "/E" + c.area + "," + parts(c.host) + "," + parts(c.you);
+    const std::string password = c.packet_password.empty() ? "" : "," + c.packet_password;
+    return "/E" + c.area + "," + parts(c.host) + "," + parts(c.you) + password;
 }
 
 // A crashmail configuration for the user's system: its AKA is the packet's
@@ -115,20 +119,16 @@ std::string crashmail_prefs(const std::string& root, const toss_case& c) {
            "CREATEPKTDIR \"" + root + "/temp\"\n"
            "PACKETDIR \"" + root + "/outbound\"\n"
            "AKA " + c.you + "\n"
-           "NODE " + c.host + " \"\" \"\"\n"
+           "NODE " + c.host + " \"\" \"" + c.node_password + "\"\n"
            "AREA \"BAD\" " + c.you + " MSG \"" + root + "/bad\"\n"
            "AREA \"" + c.area + "\" " + c.you + " MSG \"" + root + "/echo\"\n"
            "EXPORT " + c.host + "\n";
 }
 
-class Toss : public ::testing::TestWithParam<toss_case> {};
-
-TEST_P(Toss, MessageArrivesInTheEchoAreaWithTheListingAsText) {
-    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
-    if (!have_crashmail()) GTEST_SKIP() << "crashmail is not installed (apt-get install crashmail)";
-    const toss_case& c = GetParam();
-    scratch_dir dir;
-    // The sample nodelist shipped with the program.
+// Makes the listing as a file and as a packet from the sample nodelist
+// shipped with the program, and has crashmail toss the packet. Returns
+// the packet's name and crashmail's report.
+void make_and_toss(const scratch_dir& dir, const toss_case& c, std::string& packet_name, std::string& report) {
     const std::string sample = read_file(std::string(KARVEN_SOURCE_DIR) + "/examples/NODELIST.357");
     ASSERT_FALSE(sample.empty());
     dir.write("NODELIST.357", sample);
@@ -146,13 +146,33 @@ TEST_P(Toss, MessageArrivesInTheEchoAreaWithTheListingAsText) {
     ASSERT_EQ(made.status, 0) << made.console;
     const std::vector<std::string> packets = entries(dir.path + "/out");
     ASSERT_EQ(packets.size(), 1u);
+    packet_name = packets[0];
 
     dir.write("crashmail.prefs", crashmail_prefs(dir.path, c));
     const std::string command = "crashmail SETTINGS '" + dir.path + "/crashmail.prefs' TOSSFILE '" + dir.path +
-                                "/out/" + packets[0] + "' >'" + dir.path + "/crashmail.out' 2>&1";
+                                "/out/" + packet_name + "' >'" + dir.path + "/crashmail.out' 2>&1";
     std::system(command.c_str());
-    const std::string report = dir.read("crashmail.out");
+    report = dir.read("crashmail.out");
+}
 
+// Each case's packet is made and tossed before the test looks at it.
+class TossRun : public ::testing::TestWithParam<toss_case> {
+protected:
+    void SetUp() override {
+        if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+        if (!have_crashmail()) GTEST_SKIP() << "crashmail is not installed (apt-get install crashmail)";
+        make_and_toss(dir, GetParam(), packet, report);
+    }
+
+    scratch_dir dir;
+    std::string packet;  // its name
+    std::string report;  // what crashmail printed
+};
+
+class Toss : public TossRun {};
+
+TEST_P(Toss, MessageArrivesInTheEchoAreaWithTheListingAsText) {
+    const toss_case& c = GetParam();
     EXPECT_TRUE(entries(dir.path + "/bad").empty()) << "the message went to the bad area:\n" << report;
     const std::vector<std::string> stored = entries(dir.path + "/echo");
     ASSERT_EQ(stored.size(), 1u) << "expected one message in the echo area:\n" << report;
@@ -190,7 +210,30 @@ INSTANTIATE_TEST_SUITE_P(
         toss_case{"raw_zone_with_0x0A_header_bytes", {"/K1"}, "NODELIST.ZONE1", "1337:12345/10", "1337:54321/10",
                   "1991-10-10 10:10:10", "10 Oct 91  10:10:10"},
         toss_case{"comments_and_terse_net", {"/CSUFAE", "/N240", "/T"}, "R24.NODES", "2:240/0", "2:240/1",
-                  "2000-01-01 00:00:00", "01 Jan 00  00:00:00"}),
+                  "2000-01-01 00:00:00", "01 Jan 00  00:00:00"},
+        // The host's link has a packet password: the packet carries it.
+        toss_case{"passworded_link", {"/N102"}, "KARVEN.NODES", "1:102/0", "1:102/57", "1991-03-05 14:07:09",
+                  "05 Mar 91  14:07:09", "Se_cr3T", "Se_cr3T"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class TossRefused : public TossRun {};
+
+// A packet whose password is not the link's is reported and kept out of
+// the echo area: crashmail moves it to its inbound as .bad.
+TEST_P(TossRefused, WithoutTheLinksPasswordTheMessageStaysOutOfTheArea) {
+    EXPECT_NE(report.find("Wrong password"), std::string::npos) << report;
+    EXPECT_TRUE(entries(dir.path + "/echo").empty()) << report;
+    EXPECT_TRUE(entries(dir.path + "/bad").empty()) << report;
+    EXPECT_TRUE(entries(dir.path + "/out").empty()) << report;
+    EXPECT_EQ(entries(dir.path + "/inbound"), std::vector<std::string>{packet + ".bad"}) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, TossRefused,
+    ::testing::Values(toss_case{"wrong_password", {"/N102"}, "KARVEN.NODES", "1:102/0", "1:102/57",
+                                "1991-03-05 14:07:09", "05 Mar 91  14:07:09", "Sekret", "Secret"},
+                      toss_case{"no_password", {"/N102"}, "KARVEN.NODES", "1:102/0", "1:102/57",
+                                "1991-03-05 14:07:09", "05 Mar 91  14:07:09", "", "Secret"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -189,4 +189,55 @@ std::string all_nets(const std::vector<std::string>& lines, const std::string& f
     return out;
 }
 
+// CRC-16 with the polynomial 0x1021 and start value 0, a bit at a time.
+inline std::uint16_t crc16_bitwise(std::string_view bytes) {
+    unsigned crc = 0;
+    for (unsigned char c : bytes) {
+        crc ^= static_cast<unsigned>(c) << 8;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
+        crc &= 0xFFFF;
+    }
+    return static_cast<std::uint16_t>(crc);
+}
+
+// The text behind a first line that the CRC is taken over: up to the
+// Ctrl-Z, every LF without a CR before it given one.
+inline std::string crc_body(std::string_view file) {
+    if (std::size_t z = file.find('\x1a'); z != std::string_view::npos) file = file.substr(0, z);
+    std::size_t lf = file.find('\n');
+    std::string body;
+    if (lf == std::string_view::npos) return body;
+    for (std::size_t i = lf + 1; i < file.size(); ++i) {
+        if (file[i] == '\n' && file[i - 1] != '\r') body += '\r';
+        body += file[i];
+    }
+    return body;
+}
+
+// The CRC that the first line of `file` states, or -1 when it states none.
+inline long stated_crc_of(std::string_view file) {
+    std::string line(file.substr(0, std::min(file.find('\x1a'), file.find('\n'))));
+    if (!line.empty() && line.back() == '\r' && file.find('\n') < file.find('\x1a')) line.pop_back();
+    const std::size_t digits = line.size() - line.find_last_not_of("0123456789") - 1;
+    if (line.empty() || line[0] != ';' || digits == 0 || digits > 5 || line.size() < digits + 3 ||
+        line.compare(line.size() - digits - 3, 3, " : ") != 0)
+        return -1;
+    return std::stol(line.substr(line.size() - digits));
+}
+
+// `body` behind a first line of `header` and the CRC the body has.
+inline std::string with_crc_header(const std::string& header, const std::string& body) {
+    return header + " : " + std::to_string(crc16_bitwise(crc_body("\n" + body))) + "\r\n" + body;
+}
+
+// The warning a whole run over `file` gives about its CRC; empty when the
+// first line states none or the right one.
+inline std::string crc_warning(std::string_view file) {
+    const long stated = stated_crc_of(file);
+    const unsigned actual = crc16_bitwise(crc_body(file));
+    if (stated < 0 || stated == static_cast<long>(actual)) return "";
+    return "\nWARNING Nodelist CRC is " + std::to_string(actual) + ", its first line says " + std::to_string(stated) +
+           ": the nodelist may be damaged\n";
+}
+
 }  // namespace karven::test

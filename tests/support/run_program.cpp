@@ -209,6 +209,28 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
     return result;
 }
 
+std::string generated_nodelist(const std::string& size, unsigned seed) {
+    const std::string command = std::string("'") + KARVEN_GENERATOR + "' " + size + " " + std::to_string(seed);
+    std::string bytes;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return bytes;
+    }
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return bytes;
+}
+
+bool have_command(const std::string& name) {
+    return std::system(("command -v '" + name + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool run_in(const scratch_dir& dir, const std::string& command) {
+    return std::system(("cd '" + dir.path + "' && " + command + " >/dev/null 2>&1 </dev/null").c_str()) == 0;
+}
+
 std::string dos_text(const std::vector<std::string>& lines, bool ctrl_z) {
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";

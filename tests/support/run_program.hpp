@@ -58,6 +58,16 @@ int wait_for_exit(pid_t pid);
 // True when faketime can pin the clock; tests skip with a message otherwise.
 bool have_faketime();
 
+// The project's generated nodelist of about `size` bytes (500K, 2M) for `seed`.
+std::string generated_nodelist(const std::string& size, unsigned seed);
+
+// True when a command of that name is on the PATH.
+bool have_command(const std::string& name);
+
+// Runs a shell command in the directory, its output thrown away; true when
+// it ends with status 0.
+bool run_in(const scratch_dir& dir, const std::string& command);
+
 // Lines joined with CR LF, as a nodelist file stores them, and a Ctrl-Z.
 std::string dos_text(const std::vector<std::string>& lines, bool ctrl_z = true);
 

@@ -69,6 +69,7 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(your_zone)
     KARVEN_COMPARE(your_net)
     KARVEN_COMPARE(your_node)
+    KARVEN_COMPARE(packet_password)
     KARVEN_COMPARE(packet_name)
     KARVEN_COMPARE(packet_time)
 #undef KARVEN_COMPARE
@@ -324,6 +325,31 @@ INSTANTIATE_TEST_SUITE_P(
                         o.your_zone = "21";
                         o.your_net = "3";
                         o.your_node = "4";
+                    }},
+        switch_case{"password_as_typed_cut_to_eight", {"/Earea,1,123,45,1,124,67,Pass_Word9"}, "",
+                    [](run_options& o) {
+                        echo_accepted(o);
+                        o.echo_area = "AREA";
+                        o.host_zone = o.your_zone = "1";
+                        o.host_net = "123";
+                        o.host_node = "45";
+                        o.your_net = "124";
+                        o.your_node = "67";
+                        o.packet_password = "Pass_Wor";
+                    }},
+        // A password stands behind seven values only: a later /E without
+        // one leaves none, and a seventh value is an address.
+        switch_case{"password_only_behind_seven_values",
+                    {"/EA,1,2,3,4,5,6,First", "/EB,1,2,3,4,5,6", "/EC,1,2,3,4,5,Sixth"}, "",
+                    [](run_options& o) {
+                        echo_accepted(o);
+                        o.echo_area = "C";
+                        o.host_zone = "1";
+                        o.host_net = "2";
+                        o.host_node = "3";
+                        o.your_zone = "4";
+                        o.your_net = "5";
+                        o.your_node = "SIXTH";
                     }},
         switch_case{"incomplete_after_accepted_keeps_echo", {"/EA,1,2,3,4,5,6", "/EB,9"}, "",
                     [](run_options& o) {

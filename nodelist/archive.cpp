@@ -1,0 +1,240 @@
+// nodelist/archive: archive kinds by their first bytes, and one member
+// read through libarchive.
+//
+// libarchive reads the archive file through callbacks of ours that use
+// pread, so it can seek as ZIP's central directory and 7-Zip's header at
+// the end need. A rewind opens the archive again and walks to the member;
+// nothing is unpacked to disk and no more than one block is held.
+#include "nodelist/archive.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace karven {
+
+namespace {
+
+struct archive_freer {
+    void operator()(archive* handle) const { archive_read_free(handle); }
+};
+
+using archive_handle = std::unique_ptr<archive, archive_freer>;
+
+// The archive file as libarchive's callbacks see it.
+struct file_source {
+    int fd = -1;
+    la_int64_t offset = 0;
+    la_int64_t size = 0;
+    std::array<char, 64 * 1024> block{};
+};
+
+la_ssize_t read_source(archive* handle, void* data, const void** buffer) {
+    file_source& source = *static_cast<file_source*>(data);
+    for (;;) {
+        const ssize_t n = ::pread(source.fd, source.block.data(), source.block.size(), source.offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            archive_set_error(handle, errno, "%s", std::strerror(errno));
+            return ARCHIVE_FATAL;
+        }
+        source.offset += n;
+        *buffer = source.block.data();
+        return n;
+    }
+}
+
+la_int64_t seek_source(archive*, void* data, la_int64_t offset, int whence) {
+    file_source& source = *static_cast<file_source*>(data);
+    const la_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? source.offset : source.size;
+    if (base + offset < 0) return ARCHIVE_FATAL;
+    source.offset = base + offset;
+    return source.offset;
+}
+
+la_int64_t skip_source(archive*, void* data, la_int64_t request) {
+    file_source& source = *static_cast<file_source*>(data);
+    const la_int64_t step = std::clamp<la_int64_t>(source.size - source.offset, 0, request);
+    source.offset += step;
+    return step;
+}
+
+// libarchive's description of its last failure, without the line end some
+// of them carry. Some readers fail without one (7-Zip, when the header at
+// the archive's end is missing).
+std::string library_error(archive* handle) {
+    const char* text = handle ? archive_error_string(handle) : nullptr;
+    std::string error = text ? text : "";
+    error.erase(error.find_last_not_of(" \r\n") + 1);
+    return error.empty() ? "the archive is damaged or cut short" : error;
+}
+
+bool has_numbered_extension(std::string_view name) {
+    name = name.substr(name.rfind('/') + 1);
+    if (name.size() < 4 || name[name.size() - 4] != '.') return false;
+    return std::all_of(name.end() - 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+struct archive_member {
+    file_source source;
+    archive_handle handle;
+    std::size_t index = 0;  // the member's place among the archive's entries
+    std::string name;
+    std::string failure;  // why the archive cannot be read again, after a failed rewind
+};
+
+void archive_member_closer::operator()(archive_member* member) const { delete member; }
+
+namespace {
+
+// A new libarchive reader on the archive, at its first entry.
+bool open_reader(archive_member& member, std::string& error) {
+    member.handle.reset(archive_read_new());
+    archive* handle = member.handle.get();
+    if (!handle) {
+        error = "out of memory";
+        return false;
+    }
+    member.source.offset = 0;
+    const bool ready = archive_read_support_format_zip(handle) == ARCHIVE_OK &&
+                       archive_read_support_format_7zip(handle) == ARCHIVE_OK &&
+                       archive_read_support_format_lha(handle) == ARCHIVE_OK &&
+                       archive_read_support_format_rar(handle) == ARCHIVE_OK &&
+                       archive_read_support_format_rar5(handle) == ARCHIVE_OK &&
+                       archive_read_set_read_callback(handle, read_source) == ARCHIVE_OK &&
+                       archive_read_set_seek_callback(handle, seek_source) == ARCHIVE_OK &&
+                       archive_read_set_skip_callback(handle, skip_source) == ARCHIVE_OK &&
+                       archive_read_set_callback_data(handle, &member.source) == ARCHIVE_OK &&
+                       archive_read_open1(handle) == ARCHIVE_OK;
+    if (!ready) error = library_error(handle);
+    return ready;
+}
+
+// The next entry's header; false at the end (error empty) or on a failure.
+bool next_entry(archive* handle, archive_entry*& entry, std::string& error) {
+    const int result = archive_read_next_header(handle, &entry);
+    if (result == ARCHIVE_OK || result == ARCHIVE_WARN) return true;
+    if (result != ARCHIVE_EOF) error = library_error(handle);
+    return false;
+}
+
+// Walks the entries and picks the member; the reader is left at the end.
+bool choose_member(archive_member& member, std::string& error) {
+    std::size_t files = 0;
+    bool numbered = false;
+    bool encrypted = false;
+    archive_entry* entry = nullptr;
+    for (std::size_t index = 0; next_entry(member.handle.get(), entry, error); ++index) {
+        if (archive_entry_filetype(entry) != AE_IFREG) continue;
+        const char* path = archive_entry_pathname(entry);
+        const std::string name = path ? path : "";
+        if (files++ == 0 || (!numbered && has_numbered_extension(name))) {
+            numbered = has_numbered_extension(name);
+            encrypted = archive_entry_is_data_encrypted(entry) > 0;
+            member.index = index;
+            member.name = name;
+        }
+    }
+    if (!error.empty()) return false;
+    if (files == 0) error = "the archive holds no file";
+    else if (encrypted) error = member.name + " is encrypted in the archive";
+    return error.empty();
+}
+
+// A new reader, at the start of the member's data.
+bool reach_member(archive_member& member, std::string& error) {
+    if (!open_reader(member, error)) return false;
+    archive_entry* entry = nullptr;
+    for (std::size_t index = 0; index <= member.index; ++index) {
+        if (!next_entry(member.handle.get(), entry, error)) {
+            if (error.empty()) error = "the archive ends before " + member.name;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+file_kind recognise_file(std::span<const char> head) {
+    auto byte = [&](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : -1; };
+    auto starts = [&](std::string_view magic) {
+        return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
+    };
+    if (starts("PK\x03\x04") || starts("PK\x05\x06") || starts("PK\x07\x08")) return file_kind::zip;
+    if (starts("7z\xBC\xAF\x27\x1C")) return file_kind::seven_zip;
+    if (starts("Rar!\x1A\x07")) return file_kind::rar;
+    // LHA: a header size and checksum, then a method such as "-lh5-".
+    if (byte(2) == '-' && byte(3) == 'l' && (byte(4) == 'h' || byte(4) == 'z') && byte(6) == '-')
+        return file_kind::lha;
+    // ARJ: the header id 0x60 0xEA and a header of at most 2600 bytes.
+    if (byte(0) == 0x60 && byte(1) == 0xEA && byte(3) >= 0 && byte(2) + 256 * byte(3) <= 2600) return file_kind::arj;
+    // ARC: a Ctrl-Z, a method byte, and the member's name of up to 12
+    // characters with its NUL.
+    if (byte(0) == 0x1A && byte(1) >= 1 && byte(1) <= 0x1F && byte(2) > ' ') {
+        for (std::size_t i = 3; i < 15; ++i) {
+            if (byte(i) == 0) return file_kind::arc;
+            if (byte(i) < ' ') break;
+        }
+    }
+    return file_kind::text;
+}
+
+std::string_view describe_kind(file_kind kind) {
+    switch (kind) {
+        case file_kind::text: return "";
+        case file_kind::zip: return "a ZIP archive";
+        case file_kind::seven_zip: return "a 7-Zip archive";
+        case file_kind::lha: return "an LHA archive";
+        case file_kind::rar: return "a RAR archive";
+        case file_kind::arc: return "an ARC archive";
+        case file_kind::arj: return "an ARJ archive";
+    }
+    return "";
+}
+
+archive_member_handle open_archive_member(int fd, std::string& error) {
+    archive_member_handle member(new archive_member);
+    member->source.fd = fd;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    member->source.size = size;
+    if (!open_reader(*member, error) || !choose_member(*member, error) || !reach_member(*member, error))
+        return nullptr;
+    return member;
+}
+
+const std::string& member_name(const archive_member& member) { return member.name; }
+
+long read_member(archive_member& member, char* to, std::size_t size, std::string& error) {
+    if (!member.handle) {
+        error = member.failure;
+        return -1;
+    }
+    const la_ssize_t n = archive_read_data(member.handle.get(), to, size);
+    if (n < 0) {
+        error = library_error(member.handle.get());
+        return -1;
+    }
+    return static_cast<long>(n);
+}
+
+bool rewind_member(archive_member& member, std::string& error) {
+    member.failure.clear();
+    if (reach_member(member, member.failure)) return true;
+    member.handle.reset();
+    error = member.failure;
+    return false;
+}
+
+}  // namespace karven

@@ -1,0 +1,205 @@
+// nodelist/crc: the CRC-16 by sixteen tables, and the first line's claim.
+//
+// The CRC runs on the hot path of every run that reads a whole nodelist,
+// so it takes sixteen bytes a step ("slicing by sixteen"): table k holds
+// what a byte does to the CRC when k more bytes follow it, and the sixteen
+// lookups of a step are independent of each other. The tables take 8 KiB.
+// A long run is cut into four lanes whose steps interleave, and the lanes'
+// CRCs are joined by polynomial arithmetic.
+#include "nodelist/crc.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace karven {
+
+namespace {
+
+using crc_table = std::array<std::uint16_t, 256>;
+
+constexpr std::size_t step = 16;
+
+constexpr std::array<crc_table, step> make_tables() {
+    std::array<crc_table, step> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned crc = i << 8;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
+        t[0][i] = static_cast<std::uint16_t>(crc);
+    }
+    for (std::size_t k = 1; k < step; ++k)
+        for (unsigned i = 0; i < 256; ++i) {
+            const unsigned before = t[k - 1][i];
+            t[k][i] = static_cast<std::uint16_t>((before << 8) ^ t[0][before >> 8]);
+        }
+    return t;
+}
+
+constexpr std::array<crc_table, step> tables = make_tables();
+
+std::uint16_t add_byte(std::uint16_t crc, unsigned char byte) {
+    return static_cast<std::uint16_t>((crc << 8) ^ tables[0][((crc >> 8) ^ byte) & 0xFF]);
+}
+
+std::uint16_t add_step(std::uint16_t crc, const unsigned char* p) {
+    // The CRC so far is folded into the first two bytes of the step.
+    unsigned next = tables[step - 1][(crc >> 8) ^ p[0]] ^ tables[step - 2][(crc & 0xFF) ^ p[1]];
+    for (std::size_t k = 2; k < step; ++k) next ^= tables[step - 1 - k][p[k]];
+    return static_cast<std::uint16_t>(next);
+}
+
+// One chain of steps waits on each step's lookups; runs this long are
+// taken as four chains side by side (about a third faster).
+constexpr std::size_t lanes_from = 4096;
+
+// a times b, polynomials over GF(2) modulo x^16 + x^12 + x^5 + 1.
+std::uint16_t multiply(std::uint16_t a, std::uint16_t b) {
+    unsigned product = 0;
+    for (int bit = 15; bit >= 0; --bit) {
+        product <<= 1;
+        if (product & 0x10000) product ^= 0x11021;
+        if ((b >> bit) & 1) product ^= a;
+    }
+    return static_cast<std::uint16_t>(product);
+}
+
+// Enough of the first line's end for " : " and five digits, a CR, and one
+// byte more to tell five digits from six.
+constexpr std::size_t line_end_kept = 10;
+
+void keep_first_line(crc_check& check, const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    if (check.line_end.empty()) check.comment = bytes[0] == ';';
+    const std::size_t keep = std::min(count, line_end_kept);
+    check.line_end.append(bytes + count - keep, keep);
+    if (check.line_end.size() > line_end_kept) check.line_end.erase(0, check.line_end.size() - line_end_kept);
+}
+
+// The first line is over: a header with a CRC starts the count, any other
+// line ends the check. A CR is part of the line unless a LF follows it.
+void close_first_line(crc_check& check, bool at_lf) {
+    std::string_view line = check.line_end;
+    if (at_lf && line.ends_with('\r')) line.remove_suffix(1);
+    const std::optional<unsigned> stated = check.comment ? stated_crc(line) : std::nullopt;
+    check.line_end.clear();
+    check.line_end.shrink_to_fit();
+    if (stated) {
+        check.stated = *stated;
+        check.at = crc_check::stage::body;
+    } else {
+        check.at = crc_check::stage::off;
+    }
+}
+
+// The first LF in [from, end) without a CR right before it, or `end`;
+// `before` is the byte in front of `from`. Sixteen bytes a step with SSE2.
+const char* find_lone_lf(const char* from, const char* end, char before) {
+    const char* p = from;
+    if (p < end) {
+        if (*p == '\n' && before != '\r') return p;
+        ++p;
+    }
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; p + 16 <= end; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+        const unsigned lone = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(previous, cr), _mm_cmpeq_epi8(here, lf))));
+        if (lone != 0) return p + __builtin_ctz(lone);
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\n' && p[-1] != '\r') return p;
+    return end;
+}
+
+// Adds body bytes, putting a CR in front of each LF that has none. The
+// bytes go to the CRC in runs that end only there, so that a file with CR
+// LF line ends is taken in whole blocks.
+void add_body(crc_check& check, const char* bytes, std::size_t count) {
+    const char* end = bytes + count;
+    const char* run = bytes;  // the first byte not yet added
+    std::uint16_t crc = check.value;
+    for (const char* lf = find_lone_lf(bytes, end, check.last); lf < end; lf = find_lone_lf(lf + 1, end, '\n')) {
+        crc = add_byte(update_crc16(crc, run, static_cast<std::size_t>(lf - run)), '\r');
+        run = lf;
+    }
+    check.value = update_crc16(crc, run, static_cast<std::size_t>(end - run));
+    if (count > 0) check.last = end[-1];
+}
+
+}  // namespace
+
+std::uint16_t update_crc16(std::uint16_t crc, const char* bytes, std::size_t count) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    if (count >= lanes_from) {
+        // Four lanes, each a quarter of the run, computed side by side and
+        // joined: the lanes behind the first start from 0.
+        const std::size_t lane = count / 4 / step * step;
+        std::uint16_t c0 = crc, c1 = 0, c2 = 0, c3 = 0;
+        for (const unsigned char* q = p; q < p + lane; q += step) {
+            c0 = add_step(c0, q);
+            c1 = add_step(c1, q + lane);
+            c2 = add_step(c2, q + 2 * lane);
+            c3 = add_step(c3, q + 3 * lane);
+        }
+        crc = static_cast<std::uint16_t>(shift_crc(c0, 3 * lane) ^ shift_crc(c1, 2 * lane) ^ shift_crc(c2, lane) ^ c3);
+        p += 4 * lane;
+        count -= 4 * lane;
+    }
+    for (; count >= step; count -= step, p += step) crc = add_step(crc, p);
+    for (; count > 0; --count) crc = add_byte(crc, *p++);
+    return crc;
+}
+
+std::uint16_t shift_crc(std::uint16_t crc, std::size_t count) {
+    // The CRC of a text followed by `count` zero bytes is its CRC times
+    // x^(8 count), modulo the polynomial.
+    std::uint16_t power = 1, square = 1 << 8;
+    for (std::size_t n = count; n > 0; n >>= 1) {
+        if (n & 1) power = multiply(power, square);
+        square = multiply(square, square);
+    }
+    return multiply(crc, power);
+}
+
+std::optional<unsigned> stated_crc(std::string_view first_line) {
+    std::size_t digits = 0;
+    while (digits < first_line.size() && digits <= 5) {
+        const char c = first_line[first_line.size() - 1 - digits];
+        if (c < '0' || c > '9') break;
+        ++digits;
+    }
+    if (digits == 0 || digits > 5) return std::nullopt;
+    const std::string_view number = first_line.substr(first_line.size() - digits);
+    if (!first_line.substr(0, first_line.size() - digits).ends_with(" : ")) return std::nullopt;
+    unsigned value = 0;
+    for (char c : number) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+void add_crc_bytes(crc_check& check, const char* bytes, std::size_t count) {
+    if (check.at == crc_check::stage::first_line) {
+        const auto* lf = static_cast<const char*>(std::memchr(bytes, '\n', count));
+        const std::size_t line = lf ? static_cast<std::size_t>(lf - bytes) : count;
+        keep_first_line(check, bytes, line);
+        if (!lf) return;
+        close_first_line(check, true);
+        bytes += line + 1;
+        count -= line + 1;
+    }
+    if (check.at == crc_check::stage::body) add_body(check, bytes, count);
+}
+
+void end_crc_bytes(crc_check& check) {
+    // A first line without a line end: nothing follows it.
+    if (check.at == crc_check::stage::first_line) close_first_line(check, false);
+    if (check.at == crc_check::stage::body) check.at = crc_check::stage::ended;
+}
+
+}  // namespace karven
