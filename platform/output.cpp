@@ -1,6 +1,8 @@
 // platform/output: buffered writers with CR LF translation in bulk.
 #include "platform/output.hpp"
 
+#include "platform/writer.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,24 +22,17 @@ void prepare(text_output& out) {
     out.failed = false;
 }
 
-void write_all(text_output& out, const char* data, std::size_t size) {
-    while (size > 0 && !out.failed) {
-        ssize_t n = ::write(out.fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            out.failed = true;
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+// Hands the full buffer to the writer, which writes it while the next one
+// fills.
+void drain(text_output& out) {
+    if (out.fd >= 0 && out.used > 0) out.used = write_behind(out.fd, out.buffer, out.used, out.used, out.failed);
 }
 
 inline void append(text_output& out, const char* data, std::size_t size) {
     if (out.buffer.size() - out.used < size) {
-        flush_output(out);
+        drain(out);
         if (size >= out.buffer.size()) {
-            write_all(out, data, size);
+            write_now(out.fd, data, size, out.failed);
             return;
         }
     }
@@ -147,7 +142,7 @@ void put_right(text_output& out, std::string_view text, std::size_t width, std::
 }
 
 char* reserve_output(text_output& out, std::size_t count) {
-    if (out.buffer.size() - out.used < count) flush_output(out);
+    if (out.buffer.size() - out.used < count) drain(out);
     if (out.buffer.size() - out.used < count) {
         out.used = 0;  // a closed stream keeps nothing
         if (out.buffer.size() < count) out.buffer.resize(count);
@@ -207,8 +202,9 @@ void print_list(text_output& out, std::string_view format, std::initializer_list
 }
 
 bool flush_output(text_output& out) {
+    finish_writes();
     if (out.fd >= 0 && out.used > 0) {
-        write_all(out, out.buffer.data(), out.used);
+        write_now(out.fd, out.buffer.data(), out.used, out.failed);
         out.used = 0;
     }
     return !out.failed;

@@ -1,0 +1,133 @@
+// platform/writer: the writer thread and its one hand-over.
+#include "platform/writer.hpp"
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <sched.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace karven {
+
+namespace {
+
+// Returns false when a write fails; a short write goes on with the rest.
+bool write_bytes(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+struct writer_state {
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The hand-over, guarded by `mutex` while `busy`.
+    int fd = -1;
+    const char* data = nullptr;
+    std::size_t size = 0;
+    bool write_failed = false;
+    bool busy = false;  // handed over and not yet written
+    bool stopping = false;
+    // Touched by the program's thread alone.
+    bool* failed = nullptr;   // the flag of the stream being written
+    std::vector<char> spare;  // the buffer being written, else free
+    std::thread thread;
+    bool started = false;
+    bool inline_writes = false;  // no thread: every write is made at once
+
+    ~writer_state() {
+        if (!thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+};
+
+writer_state writer;
+
+void run_writer() {
+    std::unique_lock<std::mutex> lock(writer.mutex);
+    for (;;) {
+        writer.changed.wait(lock, [] { return writer.busy || writer.stopping; });
+        if (!writer.busy) return;
+        lock.unlock();
+        const bool written = write_bytes(writer.fd, writer.data, writer.size);
+        lock.lock();
+        writer.write_failed = !written;
+        writer.busy = false;
+        writer.changed.notify_all();
+    }
+}
+
+bool runs_on_one_processor() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+}
+
+// Starts the thread at the first hand-over; without one, writes are inline.
+void start_writer() {
+    writer.started = true;
+    writer.inline_writes = runs_on_one_processor();
+    if (writer.inline_writes) return;
+    try {
+        writer.thread = std::thread(run_writer);
+    } catch (const std::system_error&) {
+        writer.inline_writes = true;
+    }
+}
+
+}  // namespace
+
+void finish_writes() {
+    if (!writer.failed) return;
+    std::unique_lock<std::mutex> lock(writer.mutex);
+    writer.changed.wait(lock, [] { return !writer.busy; });
+    if (writer.write_failed) *writer.failed = true;
+    writer.failed = nullptr;
+}
+
+void write_now(int fd, const char* data, std::size_t size, bool& failed) {
+    finish_writes();
+    if (!failed && !write_bytes(fd, data, size)) failed = true;
+}
+
+std::size_t write_behind(int fd, std::vector<char>& buffer, std::size_t count, std::size_t used, bool& failed) {
+    if (!writer.started) start_writer();
+    finish_writes();
+    const std::size_t kept = used - count;
+    if (writer.inline_writes || failed) {
+        write_now(fd, buffer.data(), count, failed);
+        std::memmove(buffer.data(), buffer.data() + count, kept);
+        return kept;
+    }
+    writer.spare.swap(buffer);
+    if (buffer.size() < writer.spare.size()) buffer.resize(writer.spare.size());
+    std::memcpy(buffer.data(), writer.spare.data() + count, kept);
+    {
+        std::lock_guard<std::mutex> lock(writer.mutex);
+        writer.fd = fd;
+        writer.data = writer.spare.data();
+        writer.size = count;
+        writer.write_failed = false;
+        writer.busy = true;
+    }
+    writer.failed = &failed;
+    writer.changed.notify_all();
+    return kept;
+}
+
+}  // namespace karven
