@@ -7,6 +7,7 @@
 // Nothing here reads or writes outside the ranges it is given.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -86,58 +87,62 @@ struct line_scan {
 // Scans text[0, length), length at most line_scan::most. The bytes up to the
 // next multiple of 16 behind `length` are read and not looked at.
 inline void scan_line(const char* text, std::size_t length, line_scan& scan) {
+    // Sixteen positions a step, so a word of 64 is four steps' bits.
+    std::uint16_t commas[line_scan::most / 16] = {};
+    std::uint16_t stops[line_scan::most / 16] = {};
 #if defined(__SSE2__)
     const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','), semicolon = _mm_set1_epi8(';'),
                   low_line = _mm_set1_epi8('_');
-    __m128i stops = _mm_setzero_si128();
-    std::size_t at = 0;
-    for (std::size_t w = 0; w < line_scan::words; ++w) {
-        std::uint64_t commas = 0;
-        for (unsigned shift = 0; shift < 64 && at < length; shift += 16, at += 16) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-            const __m128i is_comma = _mm_cmpeq_epi8(b, comma);
-            __m128i is_stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, blank), b), _mm_cmpeq_epi8(b, semicolon));
-            if (length - at < 16) {  // the bytes behind the line do not count
-                alignas(16) static constexpr unsigned char inside[32] = {
-                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-                is_stop = _mm_and_si128(is_stop,
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(inside + 16 - (length - at))));
-            }
-            stops = _mm_or_si128(stops, is_stop);
-            const __m128i to_blank = _mm_or_si128(is_comma, _mm_cmpeq_epi8(b, low_line));
-            _mm_store_si128(reinterpret_cast<__m128i*>(scan.blanked + at),
-                            _mm_or_si128(_mm_and_si128(to_blank, blank), _mm_andnot_si128(to_blank, b)));
-            commas |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(is_comma))) << shift;
-        }
-        scan.commas[w] = commas;
+    for (std::size_t at = 0; at < length; at += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i is_comma = _mm_cmpeq_epi8(b, comma);
+        const __m128i is_stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, blank), b), _mm_cmpeq_epi8(b, semicolon));
+        const __m128i to_blank = _mm_or_si128(is_comma, _mm_cmpeq_epi8(b, low_line));
+        _mm_store_si128(reinterpret_cast<__m128i*>(scan.blanked + at),
+                        _mm_or_si128(_mm_and_si128(to_blank, blank), _mm_andnot_si128(to_blank, b)));
+        commas[at / 16] = static_cast<std::uint16_t>(_mm_movemask_epi8(is_comma));
+        stops[at / 16] = static_cast<std::uint16_t>(_mm_movemask_epi8(is_stop));
     }
-    scan.has_stop = _mm_movemask_epi8(stops) != 0;
-    if (length % 64 != 0) scan.commas[length / 64] &= (std::uint64_t(1) << (length % 64)) - 1;
 #else
-    for (std::size_t w = 0; w < line_scan::words; ++w) scan.commas[w] = 0;
-    scan.has_stop = false;
     for (std::size_t at = 0; at < length; ++at) {
         const unsigned char c = static_cast<unsigned char>(text[at]);
-        if (c == ',') scan.commas[at / 64] |= std::uint64_t(1) << (at % 64);
-        if (c <= ' ' || c == ';') scan.has_stop = true;
+        const auto bit = static_cast<std::uint16_t>(1u << (at % 16));
+        if (c == ',') commas[at / 16] |= bit;
+        if (c <= ' ' || c == ';') stops[at / 16] |= bit;
         scan.blanked[at] = c == ',' || c == '_' ? ' ' : static_cast<char>(c);
     }
 #endif
+    std::uint64_t any_stop = 0;
+    for (std::size_t w = 0; w < line_scan::words; ++w) {
+        std::uint64_t c = 0, s = 0;
+        if constexpr (std::endian::native == std::endian::little) {  // the first step in the low bits
+            std::memcpy(&c, commas + 4 * w, sizeof c);
+            std::memcpy(&s, stops + 4 * w, sizeof s);
+        } else {
+            for (std::size_t k = 0; k < 4; ++k) {
+                c |= std::uint64_t(commas[4 * w + k]) << (16 * k);
+                s |= std::uint64_t(stops[4 * w + k]) << (16 * k);
+            }
+        }
+        // The last step may reach behind the line.
+        const std::uint64_t inside = length >= 64 * (w + 1) ? ~std::uint64_t(0)
+                                     : length <= 64 * w   ? 0
+                                                          : (std::uint64_t(1) << (length - 64 * w)) - 1;
+        scan.commas[w] = c & inside;
+        any_stop |= s & inside;
+    }
+    scan.has_stop = any_stop != 0;
 }
 
 // The first `wanted` commas of a scanned line; returns how many it has.
 inline int first_commas(const line_scan& scan, std::size_t* commas, int wanted) {
-    std::size_t w = 0;
-    std::uint64_t bits = scan.commas[0];
-    for (int found = 0; found < wanted; ++found) {
-        while (bits == 0) {
-            if (++w == line_scan::words) return found;
-            bits = scan.commas[w];
+    int found = 0;
+    for (std::size_t word = 0; word < line_scan::words; ++word)
+        for (std::uint64_t bits = scan.commas[word]; bits != 0; bits &= bits - 1) {
+            commas[found] = 64 * word + static_cast<unsigned>(std::countr_zero(bits));
+            if (++found == wanted) return found;
         }
-        commas[found] = 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits));
-        bits &= bits - 1;
-    }
-    return wanted;
+    return found;
 }
 
 // Whether a scanned line has two commas in a row.

@@ -18,21 +18,6 @@
 namespace karven::test {
 namespace {
 
-// The generator's list of about `size` bytes for `seed`.
-std::string generated_nodelist(const std::string& size, unsigned seed) {
-    const std::string command = std::string("'") + KARVEN_GENERATOR + "' " + size + " " + std::to_string(seed);
-    std::string bytes;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return bytes;
-    }
-    char chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return bytes;
-}
-
 // The damage, chosen line by line from a seeded sequence (the raw numbers
 // of mt19937, the same everywhere).
 class damage {

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -130,6 +131,17 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
             ::close(read_only);
         }
         for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+        if (request.one_processor) {
+            cpu_set_t allowed, one;
+            CPU_ZERO(&one);
+            if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) ::_exit(125);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &allowed)) {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
+            if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(125);
+        }
         if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
         ::setenv("TZ", "UTC", 1);
         ::setenv("LD_PRELOAD", preload.c_str(), 1);
@@ -189,6 +201,20 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
         if (result.max_rss_kb <= 0) ADD_FAILURE() << "no memory figure from " << KARVEN_PEAK_MEMORY;
     }
     return result;
+}
+
+std::string generated_nodelist(const std::string& size, unsigned seed) {
+    const std::string command = std::string("'") + KARVEN_GENERATOR + "' " + size + " " + std::to_string(seed);
+    std::string bytes;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return bytes;
+    }
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return bytes;
 }
 
 std::string dos_text(const std::vector<std::string>& lines, bool ctrl_z) {

@@ -40,11 +40,16 @@ struct run_request {
     bool endless_input = false;                  // standard input is `input` again and again, until
                                                  // the program stops reading it (64 MiB at most)
     bool measure_memory = false;                 // find the program's largest resident set
+    bool one_processor = false;                  // let the program run on one processor only
 };
 
 // Runs the program in `dir` with its clock pinned by Debian's faketime library. Fails the calling test (and
 // returns status -1) when the program cannot be started.
 program_result run_karven(const scratch_dir& dir, const run_request& request);
+
+// The project's generator's nodelist of about `size` bytes ("200K", "3M")
+// for `seed`. Fails the calling test when the generator cannot be run.
+std::string generated_nodelist(const std::string& size, unsigned seed);
 
 // True when faketime can pin the clock; tests skip with a message otherwise.
 bool have_faketime();
