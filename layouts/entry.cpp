@@ -77,7 +77,6 @@ constexpr std::size_t junk_room = 16;  // behind a copy: see copy_text
 }
 
 constexpr std::size_t column_width = 4 + 5 + 25 + 21 + 21 + 16 + 5;
-constexpr std::size_t terse_width = column_width - 21;
 constexpr std::size_t widest_column = 25;
 constexpr char blanks[] = "                                ";  // more than the widest column
 static_assert(sizeof blanks - 1 >= widest_column + 1);

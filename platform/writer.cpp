@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -53,6 +55,7 @@ struct writer_state {
         }
         changed.notify_all();
         thread.join();
+        inline_writes = true;  // for any write made later, while the program ends
     }
 };
 
@@ -79,15 +82,22 @@ bool runs_on_one_processor() {
 }
 
 // Starts the thread at the first hand-over; without one, writes are inline.
+// The thread takes no signal sent to the process, so that a handler runs on
+// the program's own thread; a write of its own still meets SIGPIPE.
 void start_writer() {
     writer.started = true;
     writer.inline_writes = runs_on_one_processor();
     if (writer.inline_writes) return;
+    sigset_t blocked, kept;
+    ::sigfillset(&blocked);
+    for (int sig : {SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigdelset(&blocked, sig);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &kept);
     try {
         writer.thread = std::thread(run_writer);
     } catch (const std::system_error&) {
         writer.inline_writes = true;
     }
+    ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
 }
 
 }  // namespace
