@@ -30,11 +30,12 @@ void drain(text_output& out) {
 
 inline void append(text_output& out, const char* data, std::size_t size) {
     if (out.buffer.size() - out.used < size) {
-        drain(out);
-        if (size >= out.buffer.size()) {
+        if (size >= out.buffer.size()) {  // more than a buffer: written at once, behind the buffered bytes
+            flush_output(out);
             write_now(out.fd, data, size, out.failed);
             return;
         }
+        drain(out);
     }
     std::memcpy(out.buffer.data() + out.used, data, size);
     out.used += size;
