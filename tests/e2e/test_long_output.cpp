@@ -26,10 +26,21 @@ const std::string& long_nodelist() {
     return list;
 }
 
+const std::string zone_only_warnings =
+    "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
+
+std::string all_nets_in_columns(const std::vector<std::string>& lines) {
+    return all_nets(lines, fixture_name, columns_of, true);
+}
+std::string zone_2(const std::vector<std::string>& lines) { return zone_lines(lines, "2"); }
+
 struct long_run_case {
     const char* name;
     std::vector<std::string> switches;
     bool one_processor;
+    std::string warnings;  // switch warnings
+    std::string messages;  // the extraction's console text
+    std::string (*output)(const std::vector<std::string>& lines);  // OUT.TXT, with "\n" line ends
 };
 
 void PrintTo(const long_run_case& c, std::ostream* os) { *os << c.name; }
@@ -39,7 +50,6 @@ class LongListing : public ::testing::TestWithParam<long_run_case> {};
 TEST_P(LongListing, ArrivesWholeAndInOrder) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const long_run_case& c = GetParam();
-    const std::vector<std::string> lines = lines_as_read(long_nodelist());
     scratch_dir dir;
     dir.write(fixture_name, long_nodelist());
     std::vector<std::string> args = {"/I" + fixture_name, "/OOUT.TXT"};
@@ -47,33 +57,25 @@ TEST_P(LongListing, ArrivesWholeAndInOrder) {
     program_result r =
         run_karven(dir, {.args = args, .clock = "1991-03-04 12:00:00", .one_processor = c.one_processor});
 
-    std::string messages, output;
-    if (c.switches.front() == "/N*") {
-        messages = all_nets_message;
-        output = all_nets(lines, fixture_name, columns_of, true);
-    } else {
-        messages = "\nShrinking List for Zone 2, All Regions\n";
-        output = zone_lines(lines, "2");
-    }
-    const std::string console = fixture_console(
-        c.switches.front() == "/K2"
-            ? "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n"
-            : "",
-        messages);
+    const std::string console = fixture_console(c.warnings, c.messages);
     EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
     EXPECT_EQ(r.status, 0);
-    const std::string expected = crlf(output);
+    const std::string expected = crlf(c.output(lines_as_read(long_nodelist())));
     ASSERT_GT(expected.size(), std::size_t(1) << 20);  // some buffers full
     const std::string written = dir.read("OUT.TXT");
     EXPECT_TRUE(written == expected) << describe_difference(expected, written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, LongListing,
-                         ::testing::Values(long_run_case{"all_nets", {"/N*"}, false},
-                                           long_run_case{"all_nets_on_one_processor", {"/N*"}, true},
-                                           long_run_case{"shrunk_zone", {"/K2"}, false},
-                                           long_run_case{"shrunk_zone_on_one_processor", {"/K2"}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const std::string zone_2_message = "\nShrinking List for Zone 2, All Regions\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LongListing,
+    ::testing::Values(
+        long_run_case{"all_nets", {"/N*"}, false, "", all_nets_message, all_nets_in_columns},
+        long_run_case{"all_nets_on_one_processor", {"/N*"}, true, "", all_nets_message, all_nets_in_columns},
+        long_run_case{"shrunk_zone", {"/K2"}, false, zone_only_warnings, zone_2_message, zone_2},
+        long_run_case{"shrunk_zone_on_one_processor", {"/K2"}, true, zone_only_warnings, zone_2_message, zone_2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // On the terminal the listing and the console messages share standard
 // output: the opening message before the listing, the closing one behind it.
@@ -85,7 +87,7 @@ TEST(LongListingOnTheTerminal, StandsBetweenTheMessages) {
     program_result r = run_karven(dir, {.args = {"/I" + fixture_name, "/OCON", "/N*"}, .clock = "1991-03-04 12:00:00"});
     const std::string console = banner("Mon Mar 04 12:00:00 1991") + "Using INPUT FILE : " + fixture_name +
                                 "\nUsing OUTPUT FILE : CON\n\nProcessing...\n" + all_nets_message +
-                                all_nets(lines, fixture_name, columns_of, true) + "\nKARVEN ends.\n";
+                                all_nets_in_columns(lines) + "\nKARVEN ends.\n";
     EXPECT_TRUE(r.console == console) << describe_difference(console, r.console);
     EXPECT_EQ(r.status, 0);
 }
