@@ -77,10 +77,12 @@ constexpr std::size_t junk_room = 16;  // behind a copy: see copy_text
 }
 
 constexpr std::size_t column_width = 4 + 5 + 25 + 21 + 21 + 16 + 5;
-constexpr std::size_t terse_width = column_width - 21;
 constexpr std::size_t widest_column = 25;
 constexpr char blanks[] = "                                ";  // more than the widest column
 static_assert(sizeof blanks - 1 >= widest_column + 1);
+// What write_plain_columns copies at a time: a column's blanks, its field.
+constexpr std::size_t column_copy = sizeof blanks - 1;
+static_assert(column_copy + line_scan::most <= sizeof line_scan::blanked);
 
 // The fixed columns, each blanked and then given its field right-aligned
 // ("%W.Ps"), straight from the line. A column's copy may spill junk into
@@ -107,38 +109,18 @@ struct column_row {
                   source.size() - field.begin - n + slack);
         used += width;
     }
-
-    // Reads the next field and places it.
-    void place_next(std::size_t width, std::size_t precision) {
-        field_span field;
-        next(field);
-        place(field, width, precision);
-    }
 };
 
 constexpr int fixed_fields = 7;  // keyword to baud rate
 
-// The first seven fields of an ordinary line, found at once: when no blank,
-// ";", NUL or pair of commas comes before its seventh comma (or its end),
-// they are the pieces between its commas, as the tokenizer would read them.
-// `pos` is left where the tokenizer's cursor would stand.
-bool split_fixed_fields(field_span (&fields)[fixed_fields], std::size_t& pos) {
-    const std::string_view text = line.node_line;
-    const std::size_t body = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
-    std::size_t commas[fixed_fields];
-    const int found = find_first_commas(text.data(), body, text.size() - body + line.readable_past_end, commas, fixed_fields);
-    if (found < fixed_fields - 1) return false;
-    std::size_t begin = 0;
-    for (int k = 0; k < fixed_fields; ++k) {
-        const std::size_t end = k < found ? commas[k] : body;
-        if (k > 0 && end == begin) return false;  // two commas in a row
-        fields[k] = field_span{begin, end - begin};
-        begin = end + 1;
-    }
-    pos = found == fixed_fields ? commas[fixed_fields - 1] : body;
-    while (pos < text.size() && (text[pos] == ',' || text[pos] == ' ')) ++pos;
-    return true;
-}
+// "%W.Ps" of each fixed field: keyword, number, system name, location,
+// sysop name, phone, baud rate.
+struct column_format {
+    std::size_t width;
+    std::size_t precision;
+};
+constexpr column_format fixed_formats[fixed_fields] = {{4, 4}, {5, 4}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {5, 4}};
+constexpr int location_field = 3;
 
 // " %s": one blank, then the flag.
 void put_flag(text_output& out, const field_span& field) {
@@ -149,37 +131,85 @@ void put_flag(text_output& out, const field_span& field) {
     commit_output(out, n + 1);
 }
 
-// The flags from `pos` to the end of the line, when they are as simple as
-// nodelist flags usually are, in one piece: " %s" for each flag. Leaves the
-// cursor where the flag loop would; returns false, having written nothing,
-// for any other run of flags.
-bool put_plain_flags(text_output& out, std::size_t& pos) {
+// Where the cursor stands once the flag loop has found no further flag
+// behind the flags that end the line.
+std::size_t cursor_behind_flags(std::string_view text, std::size_t body) {
+    return body < text.size() ? body : body + 1;
+}
+
+// An ordinary line, written in a few passes over the whole of it. One scan
+// finds its commas and blanks its commas and underscores. When it has no
+// other field stop, no empty field and no flag that the field buffer would
+// cut, the fixed fields are the pieces between its first seven commas, and
+// its flags, as " %s" writes each of them, are the blanked text from the
+// seventh comma on: each column is then one copy, and the flags another.
+// Returns false, having written nothing, for any other line (under /T too,
+// though the flags are not read there); leaves `pos` where the tokenizer's
+// cursor would stand.
+bool write_plain_columns(text_output& out, bool terse, std::size_t& pos) {
     const std::string_view text = line.node_line;
     const std::size_t body = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
-    if (pos < body) {
-        const std::size_t count = body - pos;
-        if (count > column_field_size - 1) return false;  // a flag might be cut
-        char* p = reserve_output(out, 1 + count + junk_room);
-        p[0] = ' ';
-        if (!copy_plain_flags(p + 1, text.data() + pos, count, text.size() - body + line.readable_past_end)) return false;
-        commit_output(out, 1 + count);
-        pos = body;
+    if (body > line_scan::most || text.size() - body + line.readable_past_end < 15) return false;
+    line_scan scan;
+    scan_line(text.data(), body, scan);
+    std::size_t commas[fixed_fields];
+    const int found = first_commas(scan, commas, fixed_fields);
+    if (found < fixed_fields - 1 || scan.has_stop || has_comma_pair(scan)) return false;
+    const bool has_flags = found == fixed_fields;
+    const std::size_t fixed_end = has_flags ? commas[fixed_fields - 1] : body;
+    if (fixed_end == commas[fixed_fields - 2] + 1) return false;  // an empty baud rate
+    std::size_t flags = 0;  // the flags' bytes, their first blank included
+    if (has_flags && !terse) {
+        flags = body - fixed_end - (text[body - 1] == ',' ? 1 : 0);
+        if (flags > column_field_size) return false;  // a flag might be cut
     }
-    // The read that finds no further flag.
-    if (pos >= text.size()) ++pos;
+
+    char* row = reserve_output(out, column_width + flags + 2 + column_copy);
+    std::size_t used = 0;
+    std::size_t begin = 0;
+    for (int k = 0; k < fixed_fields; ++k) {
+        const std::size_t end = k < found ? commas[k] : body;
+        if (!(terse && k == location_field)) {
+            const column_format f = fixed_formats[k];
+            const std::size_t n = end - begin < f.precision ? end - begin : f.precision;
+            // Blanks, then the field right-aligned; both spill over into the
+            // next column, which is written afterwards.
+            std::memcpy(row + used, blanks, column_copy);
+            std::memcpy(row + used + f.width - n, scan.blanked + begin, column_copy);
+            used += f.width;
+        }
+        begin = end + 1;
+    }
+    for (std::size_t i = 0; i < flags; i += 16) std::memcpy(row + used + i, scan.blanked + fixed_end + i, 16);
+    used += flags;
+    if (out.crlf) row[used++] = '\r';
+    row[used++] = '\n';
+    commit_output(out, used);
+
+    if (!terse) {
+        pos = cursor_behind_flags(text, body);
+    } else {
+        pos = fixed_end;
+        while (pos < text.size() && (text[pos] == ',' || text[pos] == ' ')) ++pos;
+    }
     return true;
 }
 
-// Reads the seven fixed fields, at once where the line allows it. Returns
-// false when the line has no first field.
-bool read_fixed_fields(field_span (&fields)[fixed_fields], std::size_t& pos) {
-    if (split_fixed_fields(fields, pos)) return true;
-    const char* text = line.node_line.data();
-    const std::size_t length = line.node_line.size();
-    pos = 0;
-    if (!scan_field(text, length, line.readable_past_end, pos, fields[0])) return false;
-    for (int k = 1; k < fixed_fields; ++k) scan_field(text, length, line.readable_past_end, pos, fields[k]);
-    return true;
+// The general way: the fields as the tokenizer reads them, one by one.
+void write_columns_by_field(text_output& out, bool terse, std::size_t& pos) {
+    column_row row{reserve_output(out, column_width + sizeof blanks + junk_room)};
+    field_span field;
+    if (row.next(field)) {
+        for (int k = 0; k < fixed_fields; ++k) {
+            if (k > 0) row.next(field);
+            if (!(terse && k == location_field)) row.place(field, fixed_formats[k].width, fixed_formats[k].precision);
+        }
+        commit_output(out, row.used);
+        if (!terse)
+            while (row.next(field)) put_flag(out, field);
+        put_line_end(out);
+    }
+    pos = row.pos;
 }
 
 }  // namespace
@@ -188,25 +218,10 @@ void write_column_entry() {
     text_output& out = *out_file;
     line.field_pos = 0;
     line.keep_underscores = false;
-
-    column_row row{reserve_output(out, column_width + sizeof blanks + junk_room)};
-    field_span fixed[fixed_fields];
-    if (read_fixed_fields(fixed, row.pos)) {
-        const bool terse = options.opt_terse;
-        row.place(fixed[0], 4, 4);                      // keyword "%4.4s"
-        row.place(fixed[1], 5, 4);                      // number "%5.4s"
-        row.place(fixed[2], 25, 24);                    // system name "%25.24s"
-        if (!terse) row.place(fixed[3], 21, 20);        // location "%21.20s"
-        row.place(fixed[4], 21, 20);                    // sysop name "%21.20s"
-        row.place(fixed[5], 16, 15);                    // phone "%16.15s"
-        row.place(fixed[6], 5, 4);                      // baud rate "%5.4s"
-        commit_output(out, terse ? terse_width : column_width);
-        field_span flag;
-        if (!terse && !put_plain_flags(out, row.pos))
-            while (row.next(flag)) put_flag(out, flag);
-        put_line_end(out);
-    }
-    line.field_pos = row.pos;
+    const bool terse = options.opt_terse;
+    std::size_t pos = 0;
+    if (!write_plain_columns(out, terse, pos)) write_columns_by_field(out, terse, pos);
+    line.field_pos = pos;
     line.keep_underscores = true;
 }
 

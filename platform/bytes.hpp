@@ -7,7 +7,9 @@
 // Nothing here reads or writes outside the ranges it is given.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -66,84 +68,91 @@ inline void copy_text(char* to, const char* from, std::size_t count, char unders
     for (; i < count; ++i) to[i] = from[i] == '_' ? underscore : from[i];
 }
 
-// Finds the first `wanted` commas of text[0, length) and stores their
-// positions. Returns how many it found, or -1 when a blank, ";" or NUL comes
-// before the last of them. `slack` bytes behind `length` may be read.
-inline int find_first_commas(const char* text, std::size_t length, std::size_t slack, std::size_t* commas,
-                             int wanted) {
-    int found = 0;
-    std::size_t pos = 0;
+// A line seen in one pass: where its commas stand, one bit a position,
+// whether it holds a byte that stops a field other than a comma, and its
+// text with each comma and underscore written as a blank, the form the
+// column layout writes fields and flags in.
+struct line_scan {
+    static constexpr std::size_t most = 192;  // the longest line it takes
+    static constexpr std::size_t words = most / 64;
+    std::uint64_t commas[words];
+    // A blank, ";", "\n" or NUL, or any other byte below the blank: a line
+    // without one splits at its commas alone.
+    bool has_stop;
+    // Readable 32 bytes behind the line, whatever its length; only the
+    // line's own bytes are set.
+    alignas(16) char blanked[most + 32];
+};
+
+// Scans text[0, length), length at most line_scan::most. The bytes up to the
+// next multiple of 16 behind `length` are read and not looked at.
+inline void scan_line(const char* text, std::size_t length, line_scan& scan) {
+    // Sixteen positions a step, so a word of 64 is four steps' bits.
+    std::uint16_t commas[line_scan::most / 16] = {};
+    std::uint16_t stops[line_scan::most / 16] = {};
 #if defined(__SSE2__)
     const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','), semicolon = _mm_set1_epi8(';'),
-                  nul = _mm_setzero_si128();
-    for (; pos < length && pos + 16 <= length + slack; pos += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
-        const unsigned inside = length - pos >= 16 ? 0xFFFFu : (1u << (length - pos)) - 1;
-        const unsigned comma_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, comma))) & inside;
-        const unsigned bad_bits =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(b, blank), _mm_cmpeq_epi8(b, semicolon)), _mm_cmpeq_epi8(b, nul)))) &
-            inside;
-        // Commas and bad bytes in the order they stand.
-        for (unsigned bits = comma_bits | bad_bits; bits != 0; bits &= bits - 1) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctz(bits));
-            if (bad_bits & (1u << at)) return -1;
-            commas[found++] = pos + at;
-            if (found == wanted) return found;
-        }
+                  low_line = _mm_set1_epi8('_');
+    for (std::size_t at = 0; at < length; at += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i is_comma = _mm_cmpeq_epi8(b, comma);
+        const __m128i is_stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(b, blank), b), _mm_cmpeq_epi8(b, semicolon));
+        const __m128i to_blank = _mm_or_si128(is_comma, _mm_cmpeq_epi8(b, low_line));
+        _mm_store_si128(reinterpret_cast<__m128i*>(scan.blanked + at),
+                        _mm_or_si128(_mm_and_si128(to_blank, blank), _mm_andnot_si128(to_blank, b)));
+        commas[at / 16] = static_cast<std::uint16_t>(_mm_movemask_epi8(is_comma));
+        stops[at / 16] = static_cast<std::uint16_t>(_mm_movemask_epi8(is_stop));
     }
 #else
-    (void)slack;
-#endif
-    for (; pos < length; ++pos) {
-        const char c = text[pos];
-        if (c == ' ' || c == ';' || c == '\0') return -1;
-        if (c == ',') {
-            commas[found++] = pos;
-            if (found == wanted) return found;
-        }
+    for (std::size_t at = 0; at < length; ++at) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const auto bit = static_cast<std::uint16_t>(1u << (at % 16));
+        if (c == ',') commas[at / 16] |= bit;
+        if (c <= ' ' || c == ';') stops[at / 16] |= bit;
+        scan.blanked[at] = c == ',' || c == '_' ? ' ' : static_cast<char>(c);
     }
+#endif
+    std::uint64_t any_stop = 0;
+    for (std::size_t w = 0; w < line_scan::words; ++w) {
+        std::uint64_t c = 0, s = 0;
+        if constexpr (std::endian::native == std::endian::little) {  // the first step in the low bits
+            std::memcpy(&c, commas + 4 * w, sizeof c);
+            std::memcpy(&s, stops + 4 * w, sizeof s);
+        } else {
+            for (std::size_t k = 0; k < 4; ++k) {
+                c |= std::uint64_t(commas[4 * w + k]) << (16 * k);
+                s |= std::uint64_t(stops[4 * w + k]) << (16 * k);
+            }
+        }
+        // The last step may reach behind the line.
+        const std::uint64_t inside = length >= 64 * (w + 1) ? ~std::uint64_t(0)
+                                     : length <= 64 * w   ? 0
+                                                          : (std::uint64_t(1) << (length - 64 * w)) - 1;
+        scan.commas[w] = c & inside;
+        any_stop |= s & inside;
+    }
+    scan.has_stop = any_stop != 0;
+}
+
+// The first `wanted` commas of a scanned line; returns how many it has.
+inline int first_commas(const line_scan& scan, std::size_t* commas, int wanted) {
+    int found = 0;
+    for (std::size_t word = 0; word < line_scan::words; ++word)
+        for (std::uint64_t bits = scan.commas[word]; bits != 0; bits &= bits - 1) {
+            commas[found] = 64 * word + static_cast<unsigned>(std::countr_zero(bits));
+            if (++found == wanted) return found;
+        }
     return found;
 }
 
-// Copies a run of flags written "A,B,C" as "A B C", each underscore as a
-// blank: the form the column layout writes them in. Returns false, having
-// written junk, when the run is not that simple: it holds a blank, ";",
-// NUL, two commas in a row, or ends in a comma. `spare` bytes behind the
-// source may be read; with at least 16 the copy works in sixteen-byte steps
-// and writes up to 15 bytes of junk behind the destination.
-inline bool copy_plain_flags(char* to, const char* from, std::size_t count, std::size_t spare) {
-    if (count > 0 && from[count - 1] == ',') return false;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    if (spare >= 16) {
-        const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','), semicolon = _mm_set1_epi8(';'),
-                      low_line = _mm_set1_epi8('_'), nul = _mm_setzero_si128();
-        for (; i < count; i += 16) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 1));
-            const __m128i is_comma = _mm_cmpeq_epi8(b, comma);
-            const __m128i bad = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(b, blank), _mm_cmpeq_epi8(b, semicolon)),
-                _mm_or_si128(_mm_cmpeq_epi8(b, nul), _mm_and_si128(is_comma, _mm_cmpeq_epi8(after, comma))));
-            // The run does not end in a comma, so a pair of commas reaching
-            // behind it cannot start inside it.
-            const unsigned inside = count - i >= 16 ? 0xFFFFu : (1u << (count - i)) - 1;
-            const unsigned bad_bits = static_cast<unsigned>(_mm_movemask_epi8(bad)) & inside;
-            if (bad_bits != 0) return false;
-            const __m128i to_blank = _mm_or_si128(is_comma, _mm_cmpeq_epi8(b, low_line));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                             _mm_or_si128(_mm_and_si128(to_blank, blank), _mm_andnot_si128(to_blank, b)));
-        }
-        return true;
+// Whether a scanned line has two commas in a row.
+inline bool has_comma_pair(const line_scan& scan) {
+    std::uint64_t pairs = 0;
+    for (std::size_t w = 0; w < line_scan::words; ++w) {
+        const std::uint64_t next = w + 1 < line_scan::words ? scan.commas[w + 1] << 63 : 0;
+        pairs |= scan.commas[w] & ((scan.commas[w] >> 1) | next);
     }
-#endif
-    for (; i < count; ++i) {
-        const char c = from[i];
-        if (c == ' ' || c == ';' || c == '\0' || (c == ',' && i + 1 < count && from[i + 1] == ',')) return false;
-        to[i] = c == ',' || c == '_' ? ' ' : c;
-    }
-    return true;
+    return pairs != 0;
 }
 
 inline char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }

@@ -2,6 +2,8 @@
 // files that take their name only when they are whole.
 #include "platform/output.hpp"
 
+#include "platform/writer.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -44,7 +46,18 @@ void cut_partial_line(text_output& out, const char* data, std::size_t written) {
     if (::ftruncate(out.fd, end - static_cast<off_t>(partial)) != 0) return;
 }
 
+// A write that the writer thread made for this stream and that failed.
+void take_background_failure(text_output& out) {
+    if (out.background_error == 0) return;
+    const int error = out.background_error;
+    out.background_error = 0;
+    note_failure(out, error);
+}
+
+// Writes now, behind every byte handed to the writer thread before.
 void write_all(text_output& out, const char* data, std::size_t size) {
+    finish_writes();
+    take_background_failure(out);
     std::size_t done = 0;
     while (done < size && !out.failed) {
         ssize_t n = ::write(out.fd, data + done, size - done);
@@ -73,6 +86,19 @@ void write_buffer(text_output& out, bool everything) {
     out.used -= count;
 }
 
+// Hands a full buffer to the writer thread, which writes it while the next
+// one fills. An appended file is written at once instead, so that a write
+// that fails part way can be cut back to its last line end.
+void drain(text_output& out) {
+    if (out.fd < 0 || out.used == 0) return;
+    if (out.whole_lines || out.failed) {
+        write_buffer(out, false);
+        return;
+    }
+    out.used = write_behind(out.fd, out.buffer, out.used, out.used, out.background_error);
+    take_background_failure(out);
+}
+
 // Makes room for `size` more bytes, writing out what can be written; an
 // appended file's buffer grows for a line longer than itself.
 void make_room(text_output& out, std::size_t size) {
@@ -83,11 +109,12 @@ void make_room(text_output& out, std::size_t size) {
 inline void append(text_output& out, const char* data, std::size_t size) {
     if (out.buffer.size() - out.used < size) {
         if (!out.whole_lines && out.fd >= 0) {
-            write_buffer(out, true);
-            if (size >= out.buffer.size()) {
+            if (size >= out.buffer.size()) {  // more than a buffer: written at once, behind the buffered bytes
+                write_buffer(out, true);
                 write_all(out, data, size);
                 return;
             }
+            drain(out);
         } else {
             make_room(out, size);
         }
@@ -392,7 +419,7 @@ char* reserve_output(text_output& out, std::size_t count) {
     if (out.buffer.size() - out.used < count) {
         if (out.fd < 0) out.used = 0;  // a closed stream keeps nothing
         else if (out.whole_lines) make_room(out, count);
-        else write_buffer(out, true);
+        else drain(out);
         if (out.buffer.size() - out.used < count) out.buffer.resize(out.used + count);
     }
     return out.buffer.data() + out.used;
@@ -451,12 +478,17 @@ void print_list(text_output& out, std::string_view format, std::initializer_list
 
 bool flush_output(text_output& out) {
     write_buffer(out, false);
+    // Every byte handed over is in the kernel, and any failure is known.
+    finish_writes();
+    take_background_failure(out);
     return !out.failed;
 }
 
 bool close_output(text_output& out, bool keep) {
     if (out.fd < 0) return !out.failed;
     write_buffer(out, true);
+    finish_writes();
+    take_background_failure(out);
     if (!out.owns_fd) return !out.failed;
     const bool named_later = !out.temp_path.empty();
     if (keep && named_later && out.sync && !out.failed && ::fsync(out.fd) != 0) note_failure(out, errno);

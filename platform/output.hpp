@@ -31,6 +31,7 @@ struct text_output {
     bool owns_fd = false;      // close() the descriptor at the end
     bool failed = false;       // a write, the close or the final rename failed
     int error = 0;             // the errno value of the first failure; 0 when none was given
+    int background_error = 0;  // set by the writer thread when a write it made for this stream failed
     bool blank_nul = false;    // write a NUL byte of text as a blank (packet message text)
     bool whole_lines = false;  // every write ends at a line end (an appended file)
     std::string name;          // as shown in messages
@@ -50,6 +51,8 @@ struct text_output {
     // Called once, at the first failed write.
     void (*on_failure)() = nullptr;
 };
+// A stream with bytes handed to the writer thread must not be destroyed or
+// moved before flush_output or close_output has waited for them.
 
 // Opens `path` for output with CR LF line ends, replacing what the file
 // holds. Where it can, the new text goes to a temporary file beside it (a

@@ -30,20 +30,8 @@ namespace {
 const std::string monday = "1991-03-04 12:00:00";
 const std::string echo = "/EKARVEN.NODES,1,102,0,1,102,57";
 
-// The generator's nodelist of about `size` bytes.
-std::string generated_nodelist(const std::string& size) {
-    const std::string command = std::string("'") + KARVEN_GENERATOR + "' " + size + " 1";
-    std::string bytes;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return bytes;
-    char chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
-    ::pclose(pipe);
-    return bytes;
-}
-
 const std::string& big_nodelist() {
-    static const std::string bytes = generated_nodelist("24M");
+    static const std::string bytes = generated_nodelist("24M", 1);
     return bytes;
 }
 
@@ -219,7 +207,7 @@ protected:
         if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); run as root to test a full disk";
         mounted = true;
-        dir.write("NODELIST.BIG", generated_nodelist("2M"));
+        dir.write("NODELIST.BIG", generated_nodelist("2M", 1));
         ASSERT_EQ(::mkdir((disk + "/in").c_str(), 0755), 0);
     }
     void TearDown() override {
@@ -276,7 +264,7 @@ TEST(ClosedConsole, CostsNoFileOutput) {
         const std::string written = packet ? "in/04120000.PKT" : "all.txt";
         scratch_dir reference, dir;
         for (const scratch_dir* d : {&reference, &dir}) {
-            d->write("NODELIST.BIG", generated_nodelist("4M"));
+            d->write("NODELIST.BIG", generated_nodelist("4M", 1));
             ASSERT_EQ(::mkdir((d->path + "/in").c_str(), 0755), 0);
         }
         ASSERT_EQ(run_karven(reference, {.args = args, .clock = monday}).status, 0);
@@ -298,7 +286,7 @@ TEST(ClosedConsole, AsTheOutputEndsTheRun) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     for (const char* output : {"/OCON", "/O-"}) {
         scratch_dir dir;
-        dir.write("NODELIST.BIG", generated_nodelist("4M"));
+        dir.write("NODELIST.BIG", generated_nodelist("4M", 1));
         int console[2];
         ASSERT_EQ(::pipe(console), 0);
         ::close(console[0]);
@@ -317,7 +305,7 @@ TEST(ClosedConsole, AsTheOutputEndsTheRun) {
 // made, and no search says it found nothing.
 TEST(ReadError, LeavesNoOutputAndNoVerdict) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
-    const std::string nodelist = generated_nodelist("1M");
+    const std::string nodelist = generated_nodelist("1M", 1);
     struct request {
         std::vector<std::string> args;
         std::vector<std::string> names;  // the folder afterwards
@@ -379,7 +367,7 @@ TEST(ReadError, NodelistThatShrinksIsNotTakenAsComplete) {
 // /OCON: nothing lands over anything else.
 TEST(OutputIsStandardOutput, IsTheConsole) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
-    const std::string nodelist = generated_nodelist("200k");
+    const std::string nodelist = generated_nodelist("200k", 1);
     scratch_dir reference;
     reference.write("NODELIST.060", nodelist);
     const program_result con = run_karven(reference, {.args = {"/INODELIST.060", "/N*", "/OCON"}, .clock = monday});
@@ -457,7 +445,7 @@ TEST(AppendBesideAnother, CutsNoLine) {
 TEST(ReplacedListing, KeepsTheLinkAndThePermissions) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
-    dir.write("NODELIST.060", generated_nodelist("50k"));
+    dir.write("NODELIST.060", generated_nodelist("50k", 1));
     ASSERT_EQ(run_karven(dir, {.args = {"/N102", "/Onew.txt"}, .clock = monday}).status, 0);
     const std::string listing = dir.read("new.txt");
     ASSERT_FALSE(listing.empty());
@@ -499,7 +487,7 @@ TEST(ReplacedListing, InAFolderWithoutWriteRightIsWrittenInPlace) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     if (::geteuid() == 0) GTEST_SKIP() << "running as root, whom permission bits do not stop from writing";
     scratch_dir dir;
-    dir.write("NODELIST.060", generated_nodelist("50k"));
+    dir.write("NODELIST.060", generated_nodelist("50k", 1));
     ASSERT_EQ(::mkdir((dir.path + "/locked").c_str(), 0755), 0);
     dir.write("locked/list.txt", "old\r\n");
     ASSERT_EQ(::chmod((dir.path + "/locked").c_str(), 0555), 0);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -159,6 +160,17 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
             ::close(read_only);
         }
         for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+        if (request.one_processor) {
+            cpu_set_t allowed, one;
+            CPU_ZERO(&one);
+            if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) ::_exit(125);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &allowed)) {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
+            if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(125);
+        }
         exec_words(dir, request.clock, words);
     }
     ::close(to_child[0]);

@@ -42,6 +42,7 @@ struct run_request {
     bool endless_input = false;                  // standard input is `input` again and again, until
                                                  // the program stops reading it (64 MiB at most)
     bool measure_memory = false;                 // find the program's largest resident set
+    bool one_processor = false;                  // let the program run on one processor only
 };
 
 // Runs the program in `dir` with its clock pinned by Debian's faketime library. Fails the calling test (and

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace karven::test {
@@ -42,19 +43,30 @@ std::string columns_one_by_one(const std::string& entry, bool terse) {
     return out + "\r\n";
 }
 
+// The cursor where the reading of fields one by one leaves it.
+std::size_t cursor_one_by_one(const std::string& entry, bool terse) {
+    columns_one_by_one(entry, terse);
+    return line.field_pos;
+}
+
 // The line as write_entry writes it. With `slack`, bytes that look like more
 // fields stand behind the line, as lines in the reader's buffer have their
 // neighbours behind them; they must never show.
 std::string columns_written(const std::string& entry, bool terse, std::size_t slack) {
     reset_run_options();
     options.opt_terse = terse;
-    static std::string storage;
-    storage = entry;
-    for (std::size_t i = 0; i < slack; ++i) storage += ",X _;"[i % 5];
-    return capture_output([&] {
-        set_line_text(std::string_view(storage).substr(0, entry.size()), slack);
+    // Exactly as large as the line and its slack, so that a sanitized
+    // build catches any read behind them.
+    const std::size_t size = entry.size() + slack;
+    std::unique_ptr<char[]> storage(new char[size > 0 ? size : 1]);
+    entry.copy(storage.get(), entry.size());
+    for (std::size_t i = 0; i < slack; ++i) storage[entry.size() + i] = ",X _;"[i % 5];
+    std::string written = capture_output([&] {
+        set_line_text(std::string_view(storage.get(), entry.size()), slack);
         write_entry();
     });
+    set_line_text({});
+    return written;
 }
 
 std::uint64_t next_random(std::uint64_t& state) {
@@ -90,6 +102,99 @@ TEST(ColumnLayout, LongAndPlainFlags) {
         for (std::size_t slack : {0, 64})
             EXPECT_EQ(columns_written(entry, false, slack), columns_one_by_one(entry, false)) << flags;
     }
+}
+
+// A field of `length` characters, mostly letters and underscores, now and
+// then a byte that is nothing special to the tokenizer.
+std::string random_field(std::uint64_t& state, std::size_t length) {
+    const char alphabet[] = {'a', 'Z', '9', '_', '_', '-', '.', '\x80', '\xff', ':', '@', '!'};
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[next_random(state) % sizeof alphabet];
+    return text;
+}
+
+// Entries as nodelists have them, in every size the columns cut or pad,
+// with no flag, a few, many, or one longer than a field buffer, some longer
+// than the lines the layout splits at once, and now and then one defect
+// (an empty field, a blank, a ";", a NUL, a CR, a tab) anywhere in them.
+std::string random_entry(std::uint64_t& state) {
+    static const char* keywords[] = {"", "", "", "Zone", "Region", "Host", "Hub", "Pvt", "Down", "Holdover"};
+    std::string entry = keywords[next_random(state) % 10];
+    entry += "," + random_field(state, 1 + next_random(state) % 6);
+    for (std::size_t most : {40, 30, 30, 20, 7}) entry += "," + random_field(state, 1 + next_random(state) % most);
+    const std::size_t flags = next_random(state) % 4 == 0 ? 0 : next_random(state) % (next_random(state) % 3 ? 8 : 30);
+    for (std::size_t k = 0; k < flags; ++k) {
+        const bool long_flag = next_random(state) % 30 == 0;
+        entry += "," + random_field(state, long_flag ? 70 + next_random(state) % 20 : 1 + next_random(state) % 7);
+    }
+    if (next_random(state) % 4 == 0) {
+        static const std::string defects[] = {",", ",,", " ", ";", std::string(1, '\0'), "\r", "\t"};
+        entry.insert(next_random(state) % (entry.size() + 1), defects[next_random(state) % 7]);
+    }
+    if (next_random(state) % 8 == 0) entry += ",";
+    return entry;
+}
+
+TEST(ColumnLayout, OrdinaryEntriesMatchReadingFieldsOneByOne) {
+    std::uint64_t state = 2024;
+    for (int round = 0; round < 1000; ++round) {
+        std::string entry = random_entry(state);
+        if (next_random(state) % 4 != 0) entry += '\n';
+        for (bool terse : {false, true}) {
+            const std::string expected = columns_one_by_one(entry, terse);
+            const std::size_t cursor = cursor_one_by_one(entry, terse);
+            for (std::size_t slack : {0, 15, 64}) {
+                ASSERT_EQ(columns_written(entry, terse, slack), expected)
+                    << "line: " << testing::PrintToString(entry) << (terse ? " terse" : "") << " slack " << slack;
+                ASSERT_EQ(line.field_pos, cursor) << "line: " << testing::PrintToString(entry) << (terse ? " terse" : "");
+                ASSERT_EQ(line.keep_underscores, entry[0] != ';');
+            }
+        }
+    }
+}
+
+// An entry whose flags hold two commas in a row, the first at `at`.
+std::string comma_pair_at(std::size_t at) {
+    std::string entry = ",1,S,L,Y,P,300,CM";
+    entry += "," + std::string(at - entry.size() - 1, 'F') + ",,XA";
+    return entry;
+}
+
+// An entry of `size` characters: its last flag fills it up.
+std::string entry_of_size(std::size_t size) {
+    std::string entry = ",1,System_Name,Location,Sysop_Name,1-555-555-0100,9600";
+    for (int k = 0; entry.size() + 12 < size; ++k) entry += ",FLAG" + std::to_string(k % 10);
+    return entry + "," + std::string(size - entry.size() - 1, 'Z');
+}
+
+TEST(ColumnLayout, EdgesOfSplittingALineAtOnce) {
+    const std::string cases[] = {
+        ",1,S,L,Y,P,",       // no baud rate: the phone's comma ends the line
+        ",1,S,L,Y,P,300",    // no flags, no comma behind the baud rate
+        ",1,S,L,Y,P,300,",   // a comma behind the baud rate, no flags
+        ",1,S,L,Y,P,300,,",  // two of them
+        ",1,S,L,Y,P,300,,CM",
+        "Zone,1,S,L,Y,P,300,CM,",
+        comma_pair_at(63),   // the pair across the first and second scan words
+        comma_pair_at(62),
+        comma_pair_at(64),
+        comma_pair_at(127),  // across the second and third
+        entry_of_size(191),
+        entry_of_size(192),  // the longest line split at once
+        entry_of_size(193),
+    };
+    for (const std::string& entry : cases)
+        for (const std::string& line_end : {std::string(), std::string("\n")})
+            for (bool terse : {false, true}) {
+                const std::string text = entry + line_end;
+                const std::string expected = columns_one_by_one(text, terse);
+                const std::size_t cursor = cursor_one_by_one(text, terse);
+                for (std::size_t slack : {0, 15, 64}) {
+                    EXPECT_EQ(columns_written(text, terse, slack), expected)
+                        << testing::PrintToString(text) << (terse ? " terse" : "") << " slack " << slack;
+                    EXPECT_EQ(line.field_pos, cursor) << testing::PrintToString(text) << (terse ? " terse" : "");
+                }
+            }
 }
 
 }  // namespace

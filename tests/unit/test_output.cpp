@@ -1,0 +1,230 @@
+// Output streams many times the size of their buffer: the full buffers are
+// written in the background while the next one fills. Every byte must
+// arrive once and in order, a flush must leave every byte in the file, a
+// failed write must reach its own stream's flag and no other, and bytes of
+// two streams on one file must keep the order they were flushed in.
+#include "platform/output.hpp"
+#include "platform/writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace karven::test {
+namespace {
+
+// A file of its own, removed at the end.
+struct scratch_file {
+    std::string path;
+    scratch_file() {
+        char name[] = "/tmp/karven-output-XXXXXX";
+        int fd = ::mkstemp(name);
+        if (fd >= 0) ::close(fd);
+        path = name;
+    }
+    ~scratch_file() { ::unlink(path.c_str()); }
+    [[nodiscard]] std::string read() const {
+        std::string bytes;
+        int fd = ::open(path.c_str(), O_RDONLY);
+        char chunk[65536];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<std::size_t>(n));
+        ::close(fd);
+        return bytes;
+    }
+};
+
+// Lines of varying length, each numbered, about `size` bytes in all.
+std::string numbered_lines(std::size_t size) {
+    std::string text;
+    std::uint64_t state = 7;
+    for (int i = 0; text.size() < size; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        text += std::to_string(i) + std::string(state >> 58, 'x') + "\n";
+    }
+    return text;
+}
+
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Puts `text` in pieces of varying size, by each of the ways a layout
+// writes: text whose line ends are translated, text already in CR LF, and
+// room filled in place.
+void put_in_pieces(text_output& out, const std::string& text) {
+    std::size_t at = 0;
+    for (int k = 0; at < text.size(); ++k) {
+        const std::size_t n = std::min<std::size_t>(text.size() - at, 1 + (k * 37) % 2000);
+        const std::string piece = text.substr(at, n);
+        if (k % 3 == 0) {
+            put_text(out, piece);
+        } else if (k % 3 == 1) {
+            put_crlf_text(out, with_crlf(piece));
+        } else {
+            const std::string bytes = with_crlf(piece);
+            char* room = reserve_output(out, bytes.size());
+            bytes.copy(room, bytes.size());
+            commit_output(out, bytes.size());
+        }
+        at += n;
+    }
+}
+
+TEST(OutputStream, BytesOfManyBuffersArriveOnceAndInOrder) {
+    for (std::size_t size : {std::size_t(1) << 10, std::size_t(300) << 10, std::size_t(3) << 20}) {
+        scratch_file file;
+        text_output out;
+        ASSERT_EQ(open_replacing(out, file.path), 0);
+        const std::string text = numbered_lines(size);
+        put_in_pieces(out, text);
+        // A piece larger than the whole buffer goes out directly, behind
+        // what was put before it.
+        put_bytes(out, std::string(1 << 20, 'L'));
+        put_text(out, "end\n");
+        EXPECT_TRUE(close_output(out));
+        const std::string expected = with_crlf(text) + std::string(1 << 20, 'L') + "end\r\n";
+        EXPECT_TRUE(file.read() == expected) << "size " << size;
+    }
+}
+
+// Each round ends at another place behind the last full buffer, so that
+// some flushes come while that buffer is still being written.
+TEST(OutputStream, FlushLeavesEveryByteInTheFile) {
+    scratch_file file;
+    text_output out;
+    ASSERT_EQ(open_replacing(out, file.path), 0);
+    std::size_t put = 0;
+    for (int round = 0; round < 40; ++round) {
+        const std::string text = numbered_lines((std::size_t(100) << 10) * (1 + round % 7) + 997 * round);
+        put_in_pieces(out, text);
+        put += with_crlf(text).size();
+        ASSERT_TRUE(flush_output(out));
+        // The bytes go to the file that takes the name at the close.
+        struct stat st {};
+        ASSERT_EQ(::stat(out.temp_path.c_str(), &st), 0);
+        ASSERT_EQ(static_cast<std::size_t>(st.st_size), put) << "round " << round;
+    }
+    EXPECT_TRUE(close_output(out));
+}
+
+TEST(OutputStream, FailedWriteReachesItsOwnStreamOnly) {
+    scratch_file file;
+    text_output full, sound;
+    ASSERT_EQ(open_replacing(full, "/dev/full"), 0);
+    ASSERT_EQ(open_replacing(sound, file.path), 0);
+    const std::string text = numbered_lines(std::size_t(2) << 20);
+    // The streams take turns, so that the writer holds a buffer of one
+    // while the other writes.
+    for (std::size_t at = 0; at < text.size(); at += 100000) {
+        put_bytes(full, text.substr(at, 100000));
+        put_bytes(sound, text.substr(at, 100000));
+    }
+    EXPECT_FALSE(flush_output(full));
+    EXPECT_TRUE(full.failed);
+    EXPECT_TRUE(close_output(sound));
+    EXPECT_FALSE(sound.failed);
+    EXPECT_FALSE(close_output(full));
+    EXPECT_TRUE(file.read() == text);
+}
+
+// Two streams appending to one file, as the program's messages and a
+// listing share the terminal: a message flushed while a full buffer of the
+// other stream is being written stands behind that buffer's bytes.
+TEST(OutputStream, StreamsOnOneFileKeepTheOrderOfTheirWrites) {
+    for (int round = 0; round < 10; ++round) {
+        scratch_file file;
+        text_output listing, messages;
+        ASSERT_EQ(open_appending(listing, file.path), 0);
+        ASSERT_EQ(open_appending(messages, file.path), 0);
+        const std::string text = numbered_lines((std::size_t(2) << 20) + 4999 * round);
+        const std::size_t half = text.find('\n', text.size() / 2) + 1;
+        const std::string message = "a message between\r\n";
+        put_in_pieces(listing, text.substr(0, half));
+        put_text(messages, "a message between\n");
+        ASSERT_TRUE(flush_output(messages));
+        put_in_pieces(listing, text.substr(half));
+        EXPECT_TRUE(close_output(listing));
+        EXPECT_TRUE(close_output(messages));
+
+        const std::string written = file.read();
+        const std::string expected = with_crlf(text);
+        const std::size_t at = written.find(message);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, 0u) << "the listing's full buffer was handed over before the message";
+        EXPECT_LE(at, with_crlf(text.substr(0, half)).size());
+        EXPECT_TRUE(written.substr(0, at) + written.substr(at + message.size()) == expected) << "round " << round;
+    }
+}
+
+// The hand-over itself: the bytes behind the handed-over part stay, at the
+// start of the buffer, for the caller to go on with.
+TEST(WriteBehind, KeepsTheBytesNotHandedOver) {
+    struct hand_over {
+        std::size_t count, used;
+    };
+    for (const hand_over& h : {hand_over{1000, 1000}, hand_over{600, 1000}, hand_over{0, 10}, hand_over{1, 4096}}) {
+        scratch_file file;
+        int fd = ::open(file.path.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        std::string expected;
+        int failed = 0;
+        std::vector<char> buffer(8192);
+        for (int round = 0; round < 3; ++round) {
+            std::string bytes(h.used, '\0');
+            for (std::size_t i = 0; i < h.used; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + round) % 26);
+            bytes.copy(buffer.data(), h.used);
+            const std::size_t kept = write_behind(fd, buffer, h.count, h.used, failed);
+            ASSERT_EQ(kept, h.used - h.count);
+            EXPECT_EQ(std::string(buffer.data(), kept), bytes.substr(h.count)) << h.count << " of " << h.used;
+            EXPECT_GE(buffer.size(), 8192u);
+            expected += bytes.substr(0, h.count);
+        }
+        finish_writes();
+        EXPECT_EQ(failed, 0);
+        ::close(fd);
+        EXPECT_TRUE(file.read() == expected) << h.count << " of " << h.used;
+    }
+}
+
+// A write that fails in the background sets the error it was handed over
+// with, the system's errno value, by the time the writer is next waited
+// for, whoever waits.
+TEST(WriteBehind, FailureSetsTheFlagItCameWith) {
+    scratch_file file;
+    const int full = ::open("/dev/full", O_WRONLY);
+    const int sound = ::open(file.path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(full, 0);
+    ASSERT_GE(sound, 0);
+    for (bool wait_by_writing : {false, true}) {
+        int full_failed = 0, sound_failed = 0;
+        std::vector<char> buffer(4096, 'x');
+        EXPECT_EQ(write_behind(full, buffer, 4096, 4096, full_failed), 0u);
+        if (wait_by_writing) write_now(sound, "sound", 5, sound_failed);
+        else finish_writes();
+        EXPECT_EQ(full_failed, ENOSPC) << (wait_by_writing ? "waited by a write" : "waited for");
+        EXPECT_EQ(sound_failed, 0);
+        // Nothing more is handed over from a stream that failed.
+        buffer.assign(4096, 'y');
+        EXPECT_EQ(write_behind(sound, buffer, 4096, 4096, full_failed), 0u);
+        finish_writes();
+    }
+    ::close(full);
+    ::close(sound);
+    EXPECT_EQ(file.read(), "sound");
+}
+
+}  // namespace
+}  // namespace karven::test
