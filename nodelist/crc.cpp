@@ -5,7 +5,10 @@
 // what a byte does to the CRC when k more bytes follow it, and the sixteen
 // lookups of a step are independent of each other. The tables take 8 KiB.
 // A long run is cut into four lanes whose steps interleave, and the lanes'
-// CRCs are joined by polynomial arithmetic.
+// CRCs are joined by polynomial arithmetic. Where the processor multiplies
+// polynomials itself (PCLMULQDQ, on x86-64 since 2010), a long run is
+// instead folded sixteen bytes at a time, four blocks side by side, and
+// only the last sixteen bytes go through the tables.
 #include "nodelist/crc.hpp"
 
 #include <algorithm>
@@ -14,6 +17,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace karven {
@@ -133,10 +139,79 @@ void add_body(crc_check& check, const char* bytes, std::size_t count) {
     if (count > 0) check.last = end[-1];
 }
 
+#if defined(__x86_64__)
+
+// Runs at least this long are folded.
+constexpr std::size_t fold_from = 64;
+
+bool can_fold() {
+    static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    return supported;
+}
+
+// x^n modulo the polynomial, for n a multiple of 8.
+std::uint16_t power_of_x(std::size_t n) { return shift_crc(1, n / 8); }
+
+[[gnu::target("ssse3")]] inline __m128i reversed_bytes() {
+    return _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+// Sixteen bytes as a 128-bit polynomial, the first byte's top bit highest.
+[[gnu::target("ssse3")]] inline __m128i load(const unsigned char* q) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), reversed_bytes());
+}
+
+// A_hi by_hi + A_lo by_lo, each product of 64 by 16 bits.
+[[gnu::target("pclmul")]] inline __m128i fold(__m128i a, __m128i by) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(a, by, 0x11), _mm_clmulepi64_si128(a, by, 0x00));
+}
+
+// The CRC of `count` bytes (at least fold_from), going on from `crc`. The
+// bytes are taken as a polynomial, the first byte's top bit the highest
+// term, sixteen bytes a block. An accumulator A of 128 bits stays equal,
+// modulo the polynomial, to the blocks taken so far: taking the next block
+// B makes it A x^128 + B, where A x^128 = A_hi x^192 + A_lo x^128 and the
+// two products with x^192 and x^128 reduced to 16 bits fit in 128 bits
+// again. Four accumulators take every fourth block (a step of x^512) and
+// are joined at the end; the CRC is then the accumulator times x^16, its
+// sixteen bytes put through the tables. The CRC so far goes into the first
+// two bytes, as the tables' steps take it.
+[[gnu::target("pclmul,ssse3")]] std::uint16_t fold_crc16(std::uint16_t crc, const unsigned char* p,
+                                                         std::size_t& count) {
+    static const __m128i by_one = _mm_set_epi64x(power_of_x(192), power_of_x(128));
+    static const __m128i by_four = _mm_set_epi64x(power_of_x(576), power_of_x(512));
+    __m128i a0 = _mm_xor_si128(load(p), _mm_set_epi64x(static_cast<long long>(std::uint64_t(crc) << 48), 0));
+    __m128i a1 = load(p + 16), a2 = load(p + 32), a3 = load(p + 48);
+    p += 64;
+    count -= 64;
+    for (; count >= 64; count -= 64, p += 64) {
+        a0 = _mm_xor_si128(fold(a0, by_four), load(p));
+        a1 = _mm_xor_si128(fold(a1, by_four), load(p + 16));
+        a2 = _mm_xor_si128(fold(a2, by_four), load(p + 32));
+        a3 = _mm_xor_si128(fold(a3, by_four), load(p + 48));
+    }
+    __m128i a = _mm_xor_si128(fold(a0, by_one), a1);
+    a = _mm_xor_si128(fold(a, by_one), a2);
+    a = _mm_xor_si128(fold(a, by_one), a3);
+    for (; count >= 16; count -= 16, p += 16) a = _mm_xor_si128(fold(a, by_one), load(p));
+    unsigned char last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(a, reversed_bytes()));
+    return add_step(0, last);
+}
+
+#endif
+
 }  // namespace
 
 std::uint16_t update_crc16(std::uint16_t crc, const char* bytes, std::size_t count) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+#if defined(__x86_64__)
+    if (count >= fold_from && can_fold()) {
+        const std::size_t folded = count;
+        crc = fold_crc16(crc, p, count);
+        p += folded - count;
+    }
+#endif
     if (count >= lanes_from) {
         // Four lanes, each a quarter of the run, computed side by side and
         // joined: the lanes behind the first start from 0.
