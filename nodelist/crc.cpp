@@ -204,14 +204,18 @@ std::uint16_t power_of_x(std::size_t n) { return shift_crc(1, n / 8); }
 }  // namespace
 
 std::uint16_t update_crc16(std::uint16_t crc, const char* bytes, std::size_t count) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
 #if defined(__x86_64__)
     if (count >= fold_from && can_fold()) {
-        const std::size_t folded = count;
-        crc = fold_crc16(crc, p, count);
-        p += folded - count;
+        const std::size_t whole = count;
+        crc = fold_crc16(crc, reinterpret_cast<const unsigned char*>(bytes), count);
+        bytes += whole - count;
     }
 #endif
+    return update_crc16_by_tables(crc, bytes, count);
+}
+
+std::uint16_t update_crc16_by_tables(std::uint16_t crc, const char* bytes, std::size_t count) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     if (count >= lanes_from) {
         // Four lanes, each a quarter of the run, computed side by side and
         // joined: the lanes behind the first start from 0.

@@ -33,6 +33,9 @@ struct crc_check {
 
 // CRC-16 (0x1021, not reflected) of `count` bytes, going on from `crc`.
 [[nodiscard]] std::uint16_t update_crc16(std::uint16_t crc, const char* bytes, std::size_t count);
+// The same by the tables alone, as a processor without carry-less
+// multiplication takes it.
+[[nodiscard]] std::uint16_t update_crc16_by_tables(std::uint16_t crc, const char* bytes, std::size_t count);
 
 // What `count` zero bytes more make of a CRC.
 [[nodiscard]] std::uint16_t shift_crc(std::uint16_t crc, std::size_t count);

@@ -10,31 +10,41 @@
 namespace karven::test {
 namespace {
 
+// Both ways of taking the CRC: the one the processor allows (folded by
+// carry-less multiplication for runs of 64 bytes and more, on most x86-64
+// machines) and the tables alone.
+using crc_function = std::uint16_t (*)(std::uint16_t, const char*, std::size_t);
+const crc_function both_ways[] = {update_crc16, update_crc16_by_tables};
+
 TEST(Crc16, IsTheBitwiseCrcAtEveryLengthAndAlignment) {
-    EXPECT_EQ(update_crc16(0, "123456789", 9), 0x31C3);  // the check value of CRC-16/XMODEM
     std::string bytes;
     for (unsigned i = 0; i < 300; ++i) bytes += static_cast<char>((i * 167 + 13) ^ (i >> 3));
-    for (std::size_t from = 0; from < 9; ++from)
-        for (std::size_t length = 0; from + length <= 80; ++length)
-            ASSERT_EQ(update_crc16(0, bytes.data() + from, length), crc16_bitwise(bytes.substr(from, length)))
-                << "from " << from << ", length " << length;
-    // Going on from a CRC is the CRC of the bytes joined.
-    EXPECT_EQ(update_crc16(update_crc16(0, bytes.data(), 123), bytes.data() + 123, 177), crc16_bitwise(bytes));
+    for (crc_function crc : both_ways) {
+        EXPECT_EQ(crc(0, "123456789", 9), 0x31C3);  // the check value of CRC-16/XMODEM
+        for (std::size_t from = 0; from < 9; ++from)
+            for (std::size_t length = 0; from + length <= 290; ++length)
+                ASSERT_EQ(crc(0, bytes.data() + from, length), crc16_bitwise(bytes.substr(from, length)))
+                    << "from " << from << ", length " << length;
+        // Going on from a CRC is the CRC of the bytes joined.
+        EXPECT_EQ(crc(crc(0, bytes.data(), 123), bytes.data() + 123, 177), crc16_bitwise(bytes));
+    }
 }
 
-// Long runs are taken in four lanes and joined; every split of a run
-// into lanes and a rest gives the plain CRC, also going on from a CRC.
+// Long runs are taken in four lanes (or four folded blocks) and joined;
+// every split of a run into lanes and a rest gives the plain CRC, also
+// going on from a CRC.
 TEST(Crc16, OfLongRunsIsTheBitwiseCrc) {
     std::string bytes;
     for (unsigned i = 0; i < 70000; ++i) bytes += static_cast<char>((i * 2654435761u) >> 13);
-    for (std::size_t length : {4095u, 4096u, 4097u, 4111u, 4160u, 5013u, 65543u, 69990u})
-        for (std::size_t from = 2; from < 5; ++from) {
-            const std::string run = bytes.substr(from, length);
-            EXPECT_EQ(update_crc16(0, run.data(), length), crc16_bitwise(run)) << "length " << length;
-            const std::uint16_t before = update_crc16(0, bytes.data(), from);
-            EXPECT_EQ(update_crc16(before, run.data(), length), crc16_bitwise(bytes.substr(0, from + length)))
-                << "length " << length << " behind " << from << " bytes";
-        }
+    for (crc_function crc : both_ways)
+        for (std::size_t length : {4095u, 4096u, 4097u, 4111u, 4160u, 5013u, 65543u, 69990u})
+            for (std::size_t from = 2; from < 5; ++from) {
+                const std::string run = bytes.substr(from, length);
+                EXPECT_EQ(crc(0, run.data(), length), crc16_bitwise(run)) << "length " << length;
+                const std::uint16_t before = crc(0, bytes.data(), from);
+                EXPECT_EQ(crc(before, run.data(), length), crc16_bitwise(bytes.substr(0, from + length)))
+                    << "length " << length << " behind " << from << " bytes";
+            }
 }
 
 TEST(Crc16, ShiftIsTheCrcOfZeroBytesMore) {
