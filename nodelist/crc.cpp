@@ -101,14 +101,42 @@ void close_first_line(crc_check& check, bool at_lf) {
     }
 }
 
+#if defined(__x86_64__)
+// Thirty-two bytes a step, where the processor has AVX2: in a nodelist
+// with CR LF line ends the whole file is scanned for a LF without its CR.
+// Returns the LF found, or nullptr with `p` left where fewer than 32 bytes
+// are left to look at.
+[[gnu::target("avx2")]] const char* find_lone_lf_wide(const char*& p, const char* end) {
+    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+    for (; p + 32 <= end; p += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+        const unsigned lone = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(previous, cr), _mm256_cmpeq_epi8(here, lf))));
+        if (lone != 0) return p + __builtin_ctz(lone);
+    }
+    return nullptr;
+}
+
+bool can_scan_wide() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+#endif
+
 // The first LF in [from, end) without a CR right before it, or `end`;
-// `before` is the byte in front of `from`. Sixteen bytes a step with SSE2.
+// `before` is the byte in front of `from`. Sixteen or thirty-two bytes a
+// step.
 const char* find_lone_lf(const char* from, const char* end, char before) {
     const char* p = from;
     if (p < end) {
         if (*p == '\n' && before != '\r') return p;
         ++p;
     }
+#if defined(__x86_64__)
+    if (can_scan_wide())
+        if (const char* lone = find_lone_lf_wide(p, end)) return lone;
+#endif
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     for (; p + 16 <= end; p += 16) {
