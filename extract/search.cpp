@@ -108,12 +108,17 @@ bool consider_line(std::string_view text, search_state& state) {
 bool search_block(std::span<char> block, std::string_view text, search_state& state) {
     const std::string_view bytes(block.data(), block.size());
     std::size_t passed = 0;  // lines before this are accounted for
+    std::size_t next_end = 0;  // the end of the line at `passed`, once known
     while (passed < block.size()) {
         const std::size_t hit = find_ignoring_case(bytes.substr(passed), text);
         if (hit == std::string_view::npos) break;
-        const std::size_t begin = line_begin(block, passed + hit, passed);
-        const std::size_t end = line_end(block, passed + hit);
-        if (!pass_lines(block, passed, begin, state)) return false;
+        // Where the text stands in most lines (the "_" of every net), the
+        // match is in the very next line, whose end tells where it begins.
+        if (next_end <= passed) next_end = line_end(block, passed);
+        const bool next_line = passed + hit < next_end;
+        const std::size_t begin = next_line ? passed : line_begin(block, passed + hit, passed);
+        const std::size_t end = next_line ? next_end : line_end(block, passed + hit);
+        if (!next_line && !pass_lines(block, passed, begin, state)) return false;
         take_line(nodelist_file, block, begin, end);
         if (!consider_line(text, state)) return false;
         passed = end;
