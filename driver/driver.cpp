@@ -9,6 +9,7 @@
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "packet/packet.hpp"
+#include "platform/bytes.hpp"
 #include "platform/clock.hpp"
 #include "platform/output.hpp"
 
@@ -46,14 +47,9 @@ void print_usage() {
 
 // The words a Linux user types for help, in any letter case.
 bool asks_for_help(std::string_view argument) {
-    if (argument.size() == 6) {
-        std::string lower(argument);
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return lower == "--help";
-    }
+    if (argument.size() == 6) return matches_at(argument.data(), "--HELP");
     return argument.size() == 2 && (argument[0] == '-' || argument[0] == '/') &&
-           (argument[1] == 'h' || argument[1] == 'H' || argument[1] == '?');
+           (upper_ascii(argument[1]) == 'H' || argument[1] == '?');
 }
 
 // --help and --version answer at once, opening and reading nothing.

@@ -5,6 +5,7 @@
 #include "driver/run_status.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"
+#include "platform/bytes.hpp"
 #include "platform/clock.hpp"
 
 #include <cerrno>
@@ -126,10 +127,7 @@ int fail_output_device(int error) {
 }
 
 bool names_console(const std::string& name) {
-    if (name == "-") return true;
-    if (name.size() != 3) return false;
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    return upper(name[0]) == 'C' && upper(name[1]) == 'O' && upper(name[2]) == 'N';
+    return name == "-" || (name.size() == 3 && matches_at(name.data(), "CON"));
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

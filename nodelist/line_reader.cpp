@@ -65,7 +65,7 @@ bool refuse_piped_archive(text_input& in, const char* fresh, std::size_t count) 
     const file_kind kind = recognise_file({fresh, std::min(count, recognised_head_size)});
     if (kind == file_kind::text) return false;
     in.reason = std::string(describe_kind(kind)) + " cannot be read from a pipe: name its file with /I";
-    in.failed = in.at_end = true;
+    fail_reading(in, 0);
     return true;
 }
 
@@ -128,7 +128,7 @@ void open_source(text_input& in) {
     in.kind = recognise_file({head, static_cast<std::size_t>(n)});
     if (!is_readable_archive(in.kind)) return;
     in.member = open_archive_member(in.fd, in.reason);
-    if (!in.member) in.failed = in.at_end = true;
+    if (!in.member) fail_reading(in, 0);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ void cut_partial_line(text_output& out, const char* data, std::size_t written) {
     const off_t end = ::lseek(out.fd, 0, SEEK_CUR);
     struct stat st {};
     if (partial == 0 || end < 0 || ::fstat(out.fd, &st) != 0 || st.st_size != end) return;
-    if (::ftruncate(out.fd, end - static_cast<off_t>(partial)) != 0) return;
+    (void)::ftruncate(out.fd, end - static_cast<off_t>(partial));
 }
 
 // A write that the writer thread made for this stream and that failed.
@@ -87,12 +87,12 @@ void write_buffer(text_output& out, bool everything) {
 }
 
 // Hands a full buffer to the writer thread, which writes it while the next
-// one fills. An appended file is written at once instead, so that a write
-// that fails part way can be cut back to its last line end.
+// one fills. (An appended file is written at once by make_room instead, so
+// that a write that fails part way can be cut back to its last line end.)
 void drain(text_output& out) {
     if (out.fd < 0 || out.used == 0) return;
-    if (out.whole_lines || out.failed) {
-        write_buffer(out, false);
+    if (out.failed) {
+        out.used = 0;  // nothing more is written
         return;
     }
     out.used = write_behind(out.fd, out.buffer, out.used, out.used, out.background_error);
@@ -205,11 +205,10 @@ int open_in_place(text_output& out, const std::string& path, int flags) {
 }
 
 // The new file stands in for the old one: same permission bits, and the
-// same owner and group where this process may give them.
+// same owner and group where this process may give them (else at least the
+// group, where it is one of ours).
 void take_over_attributes(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        // Not ours to give: the new file keeps this process's owner.
-    }
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
@@ -258,7 +257,7 @@ int name_temp_file(text_output& out) {
         return 0;
     }
     const int error = link_to_free_name(out);
-    if (error == 0 && out.sync) sync_folder(out.final_path);
+    if (error == 0) sync_folder(out.final_path);
     return error;
 }
 
@@ -296,7 +295,6 @@ int open_replacing(text_output& out, const std::string& path) {
     out.temp_path = temp;
     out.final_names = {target};
     out.replace = true;
-    out.sync = false;
     return 0;
 }
 
@@ -315,7 +313,6 @@ int open_new_file(text_output& out, std::vector<std::string> names) {
     out.temp_path = temp;
     out.final_names = std::move(names);
     out.replace = false;
-    out.sync = true;
     return 0;
 }
 
@@ -491,7 +488,8 @@ bool close_output(text_output& out, bool keep) {
     take_background_failure(out);
     if (!out.owns_fd) return !out.failed;
     const bool named_later = !out.temp_path.empty();
-    if (keep && named_later && out.sync && !out.failed && ::fsync(out.fd) != 0) note_failure(out, errno);
+    // A new file (a packet) is on disk before it gets its name.
+    if (keep && named_later && !out.replace && !out.failed && ::fsync(out.fd) != 0) note_failure(out, errno);
     if (::close(out.fd) != 0) note_failure(out, errno);
     out.fd = -1;
     out.owns_fd = false;

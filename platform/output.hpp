@@ -39,13 +39,12 @@ struct text_output {
     std::size_t used = 0;
 
     // Written beside its target under a temporary name (empty when the
-    // file is written in place); given the first free name of
-    // `final_names` (a new file, never one that exists) or, when that holds
-    // one name and `replace` is set, renamed over it.
+    // file is written in place); with `replace`, renamed over the one name
+    // of `final_names` (a listing); else flushed to disk and given the
+    // first free one of them, never replacing a file (a packet).
     std::string temp_path;
     std::vector<std::string> final_names;
     bool replace = false;
-    bool sync = false;            // on disk before it gets its name
     std::string final_path;       // the name it got
 
     // Called once, at the first failed write.
