@@ -95,7 +95,7 @@ void drain(text_output& out) {
         out.used = 0;  // nothing more is written
         return;
     }
-    out.used = write_behind(out.fd, out.buffer, out.used, out.used, out.background_error);
+    out.used = write_behind(out.fd, out.replaced_fd, out.buffer, out.used, out.used, out.background_error);
     take_background_failure(out);
 }
 
@@ -277,17 +277,19 @@ int open_replacing(text_output& out, const std::string& path) {
         exists = ::stat(target.c_str(), &st) == 0;
     }
     if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) return open_in_place(out, path, O_TRUNC);
+    int old_fd = -1;
     if (exists) {
         // The old file must be one this run may write, as it would be in place.
-        int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (probe < 0) return errno;
-        ::close(probe);
+        old_fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (old_fd < 0) return errno;
     }
     std::string temp;
     int fd = make_temp_file(folder_of(target), temp);
     if (fd < 0) {
-        if (errno == EACCES || errno == EPERM) return open_in_place(out, path, O_TRUNC);
-        return errno;
+        const int error = errno;
+        if (old_fd >= 0) ::close(old_fd);
+        if (error == EACCES || error == EPERM) return open_in_place(out, path, O_TRUNC);
+        return error;
     }
     if (exists) take_over_attributes(fd, st);
     else (void)::fchmod(fd, 0666 & ~file_creation_mask());
@@ -295,6 +297,7 @@ int open_replacing(text_output& out, const std::string& path) {
     out.temp_path = temp;
     out.final_names = {target};
     out.replace = true;
+    out.replaced_fd = old_fd;
     return 0;
 }
 
@@ -486,6 +489,8 @@ bool close_output(text_output& out, bool keep) {
     write_buffer(out, true);
     finish_writes();
     take_background_failure(out);
+    if (out.replaced_fd >= 0) ::close(out.replaced_fd);
+    out.replaced_fd = -1;
     if (!out.owns_fd) return !out.failed;
     const bool named_later = !out.temp_path.empty();
     // A new file (a packet) is on disk before it gets its name.

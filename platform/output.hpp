@@ -46,6 +46,9 @@ struct text_output {
     std::vector<std::string> final_names;
     bool replace = false;
     std::string final_path;       // the name it got
+    // The file a listing replaces, open so that its cached pages can be
+    // dropped while the new one is written; else -1.
+    int replaced_fd = -1;
 
     // Called once, at the first failed write.
     void (*on_failure)() = nullptr;

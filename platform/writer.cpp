@@ -2,6 +2,7 @@
 #include "platform/writer.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -31,11 +32,25 @@ int write_bytes(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
+// How many bytes are written between two starts of the writeback.
+constexpr std::size_t writeback_step = 8 << 20;
+
+// Starts writing out the file's pages written so far, and drops the
+// cached pages of the file it replaces up to the same length. The calls
+// only tell the kernel what is coming, and a descriptor that is not a file
+// (a pipe, a terminal) refuses them, which changes nothing.
+void start_writeback(int fd, int replaced_fd) {
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const off_t written = ::lseek(fd, 0, SEEK_CUR);
+    if (replaced_fd >= 0 && written > 0) (void)::posix_fadvise(replaced_fd, 0, written, POSIX_FADV_DONTNEED);
+}
+
 struct writer_state {
     std::mutex mutex;
     std::condition_variable changed;
     // The hand-over, guarded by `mutex` while `busy`.
     int fd = -1;
+    int replaced_fd = -1;
     const char* data = nullptr;
     std::size_t size = 0;
     int write_error = 0;
@@ -63,12 +78,18 @@ struct writer_state {
 writer_state writer;
 
 void run_writer() {
+    std::size_t unflushed = 0;  // bytes written since the writeback last started
     std::unique_lock<std::mutex> lock(writer.mutex);
     for (;;) {
         writer.changed.wait(lock, [] { return writer.busy || writer.stopping; });
         if (!writer.busy) return;
         lock.unlock();
         const int error = write_bytes(writer.fd, writer.data, writer.size);
+        unflushed += writer.size;
+        if (error == 0 && unflushed >= writeback_step) {
+            start_writeback(writer.fd, writer.replaced_fd);
+            unflushed = 0;
+        }
         lock.lock();
         writer.write_error = error;
         writer.busy = false;
@@ -116,7 +137,8 @@ void write_now(int fd, const char* data, std::size_t size, int& error) {
     if (error == 0) error = write_bytes(fd, data, size);
 }
 
-std::size_t write_behind(int fd, std::vector<char>& buffer, std::size_t count, std::size_t used, int& error) {
+std::size_t write_behind(int fd, int replaced_fd, std::vector<char>& buffer, std::size_t count, std::size_t used,
+                         int& error) {
     if (!writer.started) start_writer();
     finish_writes();
     const std::size_t kept = used - count;
@@ -131,6 +153,7 @@ std::size_t write_behind(int fd, std::vector<char>& buffer, std::size_t count, s
     {
         std::lock_guard<std::mutex> lock(writer.mutex);
         writer.fd = fd;
+        writer.replaced_fd = replaced_fd;
         writer.data = writer.spare.data();
         writer.size = count;
         writer.write_error = 0;

@@ -8,6 +8,13 @@
 // order they were handed over, whichever stream they belong to. Where the
 // program may run on one processor only, nothing is gained by a second
 // thread, and every write is made at once.
+//
+// A file grows by much in one run, so the writer also does on its own
+// thread the kernel's work that would otherwise wait for the end. Every
+// few megabytes it starts writing the file out to its disk: a file renamed
+// over another is flushed at the rename (ext4 does so, to keep the new
+// data safe). And it drops from the page cache the same part of the file
+// that the new one will replace, whose pages the rename would free.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +27,10 @@ namespace karven {
 // their count. The write goes on in the background: `buffer` is swapped for
 // the writer's free one. A failure of the write sets `error` to its errno
 // value when the writer is next waited for (by finish_writes, or a later
-// hand-over). Nothing is written once `error` is set.
-std::size_t write_behind(int fd, std::vector<char>& buffer, std::size_t count, std::size_t used, int& error);
+// hand-over). Nothing is written once `error` is set. `replaced_fd`, when
+// not -1, is the file that `fd`'s will replace; it is only read from.
+std::size_t write_behind(int fd, int replaced_fd, std::vector<char>& buffer, std::size_t count, std::size_t used,
+                         int& error);
 
 // Waits until every byte handed over is in the kernel, and any failure has
 // set the error of the stream it came from.

@@ -83,9 +83,26 @@ void put_in_pieces(text_output& out, const std::string& text) {
     }
 }
 
+std::size_t open_descriptors() {
+    std::size_t count = 0;
+    for (int fd = 0; fd < 1024; ++fd) count += ::fcntl(fd, F_GETFD) != -1;
+    return count;
+}
+
+// Past some megabytes the writer has the kernel write the file out and
+// drop the replaced file's cached pages, which must change no byte of
+// either; the replaced file is let go at the close.
 TEST(OutputStream, BytesOfManyBuffersArriveOnceAndInOrder) {
-    for (std::size_t size : {std::size_t(1) << 10, std::size_t(300) << 10, std::size_t(3) << 20}) {
+    for (std::size_t size :
+         {std::size_t(1) << 10, std::size_t(300) << 10, std::size_t(3) << 20, std::size_t(21) << 20}) {
         scratch_file file;
+        {
+            text_output old;
+            ASSERT_EQ(open_replacing(old, file.path), 0);
+            put_bytes(old, std::string(size, 'o'));
+            ASSERT_TRUE(close_output(old));
+        }
+        const std::size_t descriptors = open_descriptors();
         text_output out;
         ASSERT_EQ(open_replacing(out, file.path), 0);
         const std::string text = numbered_lines(size);
@@ -95,6 +112,7 @@ TEST(OutputStream, BytesOfManyBuffersArriveOnceAndInOrder) {
         put_bytes(out, std::string(1 << 20, 'L'));
         put_text(out, "end\n");
         EXPECT_TRUE(close_output(out));
+        EXPECT_EQ(open_descriptors(), descriptors) << "size " << size;
         const std::string expected = with_crlf(text) + std::string(1 << 20, 'L') + "end\r\n";
         EXPECT_TRUE(file.read() == expected) << "size " << size;
     }
@@ -186,7 +204,7 @@ TEST(WriteBehind, KeepsTheBytesNotHandedOver) {
             std::string bytes(h.used, '\0');
             for (std::size_t i = 0; i < h.used; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + round) % 26);
             bytes.copy(buffer.data(), h.used);
-            const std::size_t kept = write_behind(fd, buffer, h.count, h.used, failed);
+            const std::size_t kept = write_behind(fd, -1, buffer, h.count, h.used, failed);
             ASSERT_EQ(kept, h.used - h.count);
             EXPECT_EQ(std::string(buffer.data(), kept), bytes.substr(h.count)) << h.count << " of " << h.used;
             EXPECT_GE(buffer.size(), 8192u);
@@ -211,14 +229,14 @@ TEST(WriteBehind, FailureSetsTheFlagItCameWith) {
     for (bool wait_by_writing : {false, true}) {
         int full_failed = 0, sound_failed = 0;
         std::vector<char> buffer(4096, 'x');
-        EXPECT_EQ(write_behind(full, buffer, 4096, 4096, full_failed), 0u);
+        EXPECT_EQ(write_behind(full, -1, buffer, 4096, 4096, full_failed), 0u);
         if (wait_by_writing) write_now(sound, "sound", 5, sound_failed);
         else finish_writes();
         EXPECT_EQ(full_failed, ENOSPC) << (wait_by_writing ? "waited by a write" : "waited for");
         EXPECT_EQ(sound_failed, 0);
         // Nothing more is handed over from a stream that failed.
         buffer.assign(4096, 'y');
-        EXPECT_EQ(write_behind(sound, buffer, 4096, 4096, full_failed), 0u);
+        EXPECT_EQ(write_behind(sound, -1, buffer, 4096, 4096, full_failed), 0u);
         finish_writes();
     }
     ::close(full);
