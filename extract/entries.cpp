@@ -15,6 +15,16 @@ bool is_head_keyword(std::string_view keyword) {
 }
 
 bool read_head_keyword(bool& head) {
+    // Every head keyword begins with H, Z or R, and most lines begin with
+    // something else: a comma, or another keyword. Such a line has a first
+    // field unless it is empty, begins a comment or a line end, or begins
+    // with an empty field (two commas).
+    const std::string_view text = line.node_line;
+    const char first = text.empty() ? '\0' : text[0];
+    if (first != 'H' && first != 'Z' && first != 'R') {
+        head = false;
+        return !(first == '\0' || first == ';' || first == '\n' || (first == ',' && text.size() > 1 && text[1] == ','));
+    }
     field_span keyword;
     const bool found = find_field(0, keyword);
     head = found && is_head_keyword(line.node_line.substr(keyword.begin, keyword.length));

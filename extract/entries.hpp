@@ -13,7 +13,8 @@ constexpr std::size_t scan_field_size = 81;
 // Reads the keyword of the current line without copying it. Returns false
 // when the line has no first field; `head` tells whether the keyword is
 // "Zone", "Region" or "Host" (no blank turned from an underscore, and no
-// cut to the buffer's size, can make or unmake one of these).
+// cut to the buffer's size, can make or unmake one of these). After a head
+// entry line.field_pos stands where its number begins.
 bool read_head_keyword(bool& head);
 
 // Writes the current line as an entry: a label with /L, else in the layout

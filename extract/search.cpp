@@ -48,24 +48,33 @@ std::string_view peek_line(std::span<const char> block, std::size_t begin, std::
     return std::string_view(block.data() + begin, end - begin);
 }
 
+// A head entry opens its section here, when its number can be read.
+enum class head_entry { none, opened, ends_search };
+
+// What the current line does to the section state, once its keyword is
+// read: `head` when it is a head entry.
+head_entry open_section(bool head, search_state& state) {
+    char field[scan_field_size];
+    if (!head) return head_entry::none;
+    if (options.net_mode && state.match_count > 0) return head_entry::ends_search;  // the net's section is over
+    if (!get_field(field, line.field_pos, sizeof field)) return head_entry::none;
+    state.header_written = false;
+    state.current_net = field;
+    return head_entry::opened;
+}
+
 // Brings the section state up to date over the lines of [from, to), none of
 // which holds the text: it walks back to the latest head entry whose number
 // can be read. Returns false when a head entry
 // there ends the search in one net.
 bool pass_lines(std::span<const char> block, std::size_t from, std::size_t to, search_state& state) {
-    char field[scan_field_size];
     for (std::size_t end = to; end > from;) {
         const std::size_t begin = line_begin(block, end - 1, from);
         set_line_text(peek_line(block, begin, end));
         bool head = false;
-        if (read_head_keyword(head) && head) {
-            if (options.net_mode && state.match_count > 0) return false;  // the net's section is over
-            if (get_field(field, line.field_pos, sizeof field)) {
-                state.header_written = false;
-                state.current_net = field;
-                return true;
-            }
-        }
+        read_head_keyword(head);
+        const head_entry opens = open_section(head, state);
+        if (opens != head_entry::none) return opens == head_entry::opened;
         end = begin;
     }
     return true;
@@ -76,16 +85,9 @@ bool pass_lines(std::span<const char> block, std::size_t from, std::size_t to, s
 // read: a head entry opens its section here. Returns false when the search
 // is over.
 bool consider_line(std::string_view text, search_state& state) {
-    char field[scan_field_size];
     bool head = false;
     if (!read_head_keyword(head)) return true;
-    if (head) {
-        if (options.net_mode && state.match_count > 0) return false;  // the net's section is over
-        if (get_field(field, line.field_pos, sizeof field)) {
-            state.header_written = false;
-            state.current_net = field;
-        }
-    }
+    if (open_section(head, state) == head_entry::ends_search) return false;
     // A match in the file's bytes is one in the line, unless it takes in the
     // CR of a CR LF, which the line no longer has.
     if (state.text_has_cr && find_ignoring_case(line.node_line, text) == std::string_view::npos)
@@ -126,6 +128,30 @@ bool search_block(std::span<char> block, std::string_view text, search_state& st
     return pass_lines(block, passed, block.size(), state);
 }
 
+// Lists every entry of one block that holds an underscore, for the listing
+// of every net. Nearly every entry holds one, so each line is scanned once,
+// whole, for its end and its underscores; the scan is handed on to the
+// column layout with the line. Returns false when the listing is over.
+bool list_block_of_all_nets(std::span<char> block, search_state& state) {
+    line_scan scan;
+    for (std::size_t begin = 0; begin < block.size();) {
+        const line_sight sight = scan_next_line(block.data() + begin, block.size() - begin, scan);
+        const std::size_t end = begin + sight.end;
+        if (sight.has_underscore) {
+            take_line(nodelist_file, block, begin, end);
+            if (sight.scanned) line.scan = &scan;
+            if (!consider_line("_", state)) return false;
+        } else {
+            set_line_text(peek_line(block, begin, end));
+            bool head = false;
+            read_head_keyword(head);
+            if (open_section(head, state) == head_entry::ends_search) return false;
+        }
+        begin = end;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool search_system_info() {
@@ -137,7 +163,7 @@ bool search_system_info() {
     search_state state;
     state.text_has_cr = text.find('\r') != std::string_view::npos;
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
-        if (!search_block(block, text, state)) return true;
+        if (!(all_nets ? list_block_of_all_nets(block, state) : search_block(block, text, state))) return true;
     // A search that could not read the whole nodelist has not found nothing.
     if (state.match_count == 0 && !stopped_early(nodelist_file)) {
         say("\nUnable to find listing for >%s<\n", options.sysinfo_text);

@@ -150,8 +150,9 @@ bool write_plain_columns(text_output& out, bool terse, std::size_t& pos) {
     const std::string_view text = line.node_line;
     const std::size_t body = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
     if (body > line_scan::most || text.size() - body + line.readable_past_end < 15) return false;
-    line_scan scan;
-    scan_line(text.data(), body, scan);
+    line_scan own_scan;
+    if (!line.scan) scan_line(text.data(), body, own_scan);
+    const line_scan& scan = line.scan ? *line.scan : own_scan;
     std::size_t commas[fixed_fields];
     const int found = first_commas(scan, commas, fixed_fields);
     if (found < fixed_fields - 1 || scan.has_stop || has_comma_pair(scan)) return false;

@@ -26,6 +26,8 @@ struct line_state {
     std::size_t field_pos = 0;
     // While false, get_field writes each underscore of a field as a blank.
     bool keep_underscores = true;
+    // The line already scanned by the reader that took it, else null.
+    const line_scan* scan = nullptr;
 };
 
 extern line_state line;
@@ -34,6 +36,7 @@ extern line_state line;
 inline void set_line_text(std::string_view text, std::size_t slack = 0) {
     line.node_line = text;
     line.readable_past_end = slack;
+    line.scan = nullptr;
 }
 
 void reset_line_state();

@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>  // AVX2, used where the processor has it
+#endif
 
 namespace karven {
 
@@ -84,12 +87,27 @@ struct line_scan {
     alignas(16) char blanked[most + 32];
 };
 
+namespace bytes_detail {
+
+// The bits of `length` positions from the start of the 64-position word `w`.
+inline std::uint64_t word_inside(std::size_t length, std::size_t w) {
+    return length >= 64 * (w + 1) ? ~std::uint64_t(0)
+           : length <= 64 * w     ? 0
+                                  : (std::uint64_t(1) << (length - 64 * w)) - 1;
+}
+
+// Keeps the commas of the first `length` positions.
+inline void keep_commas_inside(line_scan& scan, std::size_t length) {
+    for (std::size_t w = 0; w < line_scan::words; ++w) scan.commas[w] &= word_inside(length, w);
+}
+
+}  // namespace bytes_detail
+
 // Scans text[0, length), length at most line_scan::most. The bytes up to the
 // next multiple of 16 behind `length` are read and not looked at.
 inline void scan_line(const char* text, std::size_t length, line_scan& scan) {
-    // Sixteen positions a step, so a word of 64 is four steps' bits.
-    std::uint16_t commas[line_scan::most / 16] = {};
-    std::uint16_t stops[line_scan::most / 16] = {};
+    std::uint64_t stops[line_scan::words] = {};
+    for (std::size_t w = 0; w < line_scan::words; ++w) scan.commas[w] = 0;
 #if defined(__SSE2__)
     const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','), semicolon = _mm_set1_epi8(';'),
                   low_line = _mm_set1_epi8('_');
@@ -100,38 +118,130 @@ inline void scan_line(const char* text, std::size_t length, line_scan& scan) {
         const __m128i to_blank = _mm_or_si128(is_comma, _mm_cmpeq_epi8(b, low_line));
         _mm_store_si128(reinterpret_cast<__m128i*>(scan.blanked + at),
                         _mm_or_si128(_mm_and_si128(to_blank, blank), _mm_andnot_si128(to_blank, b)));
-        commas[at / 16] = static_cast<std::uint16_t>(_mm_movemask_epi8(is_comma));
-        stops[at / 16] = static_cast<std::uint16_t>(_mm_movemask_epi8(is_stop));
+        // Whole words, so that no word is read back from narrower stores.
+        const unsigned shift = at % 64;
+        scan.commas[at / 64] |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(is_comma))) << shift;
+        stops[at / 64] |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(is_stop))) << shift;
     }
 #else
     for (std::size_t at = 0; at < length; ++at) {
         const unsigned char c = static_cast<unsigned char>(text[at]);
-        const auto bit = static_cast<std::uint16_t>(1u << (at % 16));
-        if (c == ',') commas[at / 16] |= bit;
-        if (c <= ' ' || c == ';') stops[at / 16] |= bit;
+        const std::uint64_t bit = std::uint64_t(1) << (at % 64);
+        if (c == ',') scan.commas[at / 64] |= bit;
+        if (c <= ' ' || c == ';') stops[at / 64] |= bit;
         scan.blanked[at] = c == ',' || c == '_' ? ' ' : static_cast<char>(c);
     }
 #endif
+    bytes_detail::keep_commas_inside(scan, length);
     std::uint64_t any_stop = 0;
-    for (std::size_t w = 0; w < line_scan::words; ++w) {
-        std::uint64_t c = 0, s = 0;
-        if constexpr (std::endian::native == std::endian::little) {  // the first step in the low bits
-            std::memcpy(&c, commas + 4 * w, sizeof c);
-            std::memcpy(&s, stops + 4 * w, sizeof s);
-        } else {
-            for (std::size_t k = 0; k < 4; ++k) {
-                c |= std::uint64_t(commas[4 * w + k]) << (16 * k);
-                s |= std::uint64_t(stops[4 * w + k]) << (16 * k);
-            }
-        }
-        // The last step may reach behind the line.
-        const std::uint64_t inside = length >= 64 * (w + 1) ? ~std::uint64_t(0)
-                                     : length <= 64 * w   ? 0
-                                                          : (std::uint64_t(1) << (length - 64 * w)) - 1;
-        scan.commas[w] = c & inside;
-        any_stop |= s & inside;
-    }
+    for (std::size_t w = 0; w < line_scan::words; ++w) any_stop |= stops[w] & bytes_detail::word_inside(length, w);
     scan.has_stop = any_stop != 0;
+}
+
+// What scan_next_line found of a line.
+struct line_sight {
+    std::size_t end = 0;          // behind its "\n", else the end of the text
+    bool has_underscore = false;  // a "_" in the line
+    // `scan` holds the line without its line end (a "\n", or a CR LF): a
+    // line of fewer than line_scan::most bytes with no stop byte in it. Else
+    // the scan is not to be used.
+    bool scanned = false;
+};
+
+namespace bytes_detail {
+
+// The line's text without its line end.
+inline std::size_t body_length(const char* text, std::size_t end) {
+    if (end > 0 && text[end - 1] == '\n') {
+        --end;
+        if (end > 0 && text[end - 1] == '\r') --end;
+    }
+    return end;
+}
+
+// Finds the line's end and its underscores by two plain searches.
+inline line_sight find_line(const char* text, std::size_t limit) {
+    line_sight sight;
+    const void* newline = std::memchr(text, '\n', limit);
+    sight.end = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) + 1 : limit;
+    sight.has_underscore = std::memchr(text, '_', sight.end) != nullptr;
+    return sight;
+}
+
+}  // namespace bytes_detail
+
+// scan_next_line for any processor: the line found, then scanned.
+inline line_sight scan_next_line_plain(const char* text, std::size_t limit, line_scan& scan) {
+    line_sight sight = bytes_detail::find_line(text, limit);
+    const std::size_t body = bytes_detail::body_length(text, sight.end);
+    if (body < line_scan::most) {
+        scan_line(text, body, scan);
+        sight.scanned = !scan.has_stop;
+    }
+    return sight;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// scan_next_line with AVX2, in one pass of 32 bytes a step. The first stop
+// byte of an ordinary line is its line end, so the line end is found among
+// the stops; a line with a stop before its end is left to the plain search.
+[[gnu::target("avx2")]] inline line_sight scan_next_line_wide(const char* text, std::size_t limit, line_scan& scan) {
+    const __m256i blank = _mm256_set1_epi8(' '), comma = _mm256_set1_epi8(','), semicolon = _mm256_set1_epi8(';'),
+                  low_line = _mm256_set1_epi8('_');
+    std::uint64_t underscores = 0;
+    for (std::size_t w = 0; w < line_scan::words; ++w) {
+        const std::size_t at = 64 * w;
+        std::uint64_t commas = 0, stops = 0, lows = 0;
+        for (unsigned k = 0; k < 2; ++k) {
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 32 * k));
+            const __m256i is_comma = _mm256_cmpeq_epi8(b, comma);
+            const __m256i is_low_line = _mm256_cmpeq_epi8(b, low_line);
+            const __m256i is_stop =
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(b, blank), b), _mm256_cmpeq_epi8(b, semicolon));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(scan.blanked + at + 32 * k),
+                                _mm256_blendv_epi8(b, blank, _mm256_or_si256(is_comma, is_low_line)));
+            commas |= std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_comma))) << (32 * k);
+            stops |= std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_stop))) << (32 * k);
+            lows |= std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_low_line))) << (32 * k);
+        }
+        scan.commas[w] = commas;
+        const std::uint64_t in_text = bytes_detail::word_inside(limit - at, 0);
+        std::size_t body = limit;  // where the line's text ends
+        line_sight sight;
+        if (const std::uint64_t found = stops & in_text; found != 0) {
+            const unsigned stop = static_cast<unsigned>(std::countr_zero(found));
+            body = at + stop;
+            underscores |= lows & ((std::uint64_t(1) << stop) - 1);
+            if (text[body] == '\n') sight.end = body + 1;
+            else if (text[body] == '\r' && body + 1 < limit && text[body + 1] == '\n') sight.end = body + 2;
+            else return bytes_detail::find_line(text, limit);  // a stop inside the line
+        } else if (limit - at <= 64) {
+            sight.end = limit;  // the last line, without a line end
+            underscores |= lows & in_text;
+        } else {
+            underscores |= lows;
+            continue;
+        }
+        if (body >= line_scan::most) return bytes_detail::find_line(text, limit);
+        bytes_detail::keep_commas_inside(scan, body);
+        scan.has_stop = false;
+        sight.has_underscore = underscores != 0;
+        sight.scanned = true;
+        return sight;
+    }
+    return bytes_detail::find_line(text, limit);  // no stop in line_scan::most bytes
+}
+#endif
+
+// Finds the line that starts at text[0]: up to its first "\n", else up to
+// `limit`, and scans it for the column layout in the same pass where the
+// processor can. Reads up to 63 bytes behind `limit`, not looked at.
+inline line_sight scan_next_line(const char* text, std::size_t limit, line_scan& scan) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return scan_next_line_wide(text, limit, scan);
+#endif
+    return scan_next_line_plain(text, limit, scan);
 }
 
 // The first `wanted` commas of a scanned line; returns how many it has.

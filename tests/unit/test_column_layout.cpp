@@ -6,6 +6,7 @@
 #include "layouts/layouts.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "support/capture.hpp"
+#include "support/line_scanners.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,40 @@ std::string columns_written(const std::string& entry, bool terse, std::size_t sl
     return written;
 }
 
+// The line as the listing of every net writes it: found and scanned by
+// `scan_next` in the reader's buffer, its CR LF folded as the reader folds
+// it, and the scan handed to the layout with it.
+std::string columns_written_scanned(const std::string& entry, bool terse, line_scanner scan_next) {
+    reset_run_options();
+    options.opt_terse = terse;
+    std::string block = entry + ",X _;\n,Y_Z,\r\n" + std::string(64, '_');
+    line_scan scan;
+    const line_sight sight = scan_next(block.data(), entry.size(), scan);
+    std::size_t length = sight.end;
+    if (length >= 2 && block[length - 2] == '\r' && block[length - 1] == '\n') block[--length - 1] = '\n';
+    std::string written = capture_output([&] {
+        set_line_text(std::string_view(block.data(), length), block.size() - length);
+        if (sight.scanned) line.scan = &scan;
+        write_entry();
+    });
+    set_line_text({});
+    return written;
+}
+
+// The CR LF of a line end folded into one line feed, as the reader does.
+std::string folded(std::string entry) {
+    if (entry.size() >= 2 && entry.ends_with("\r\n")) entry.erase(entry.size() - 2, 1);
+    return entry;
+}
+
+// Every scanner's line gives what reading its fields one by one gives.
+void expect_scanned_columns(const std::string& entry, bool terse) {
+    const std::string expected = columns_one_by_one(folded(entry), terse);
+    for (const auto& [name, scan_next] : line_scanners())
+        ASSERT_EQ(columns_written_scanned(entry, terse, scan_next), expected)
+            << name << " scan, line: " << testing::PrintToString(entry) << (terse ? " terse" : "");
+}
+
 std::uint64_t next_random(std::uint64_t& state) {
     state = state * 6364136223846793005u + 1442695040888963407u;
     return state >> 33;
@@ -90,6 +125,7 @@ TEST(ColumnLayout, MatchesReadingFieldsOneByOne) {
             for (std::size_t slack : {0, 64})
                 ASSERT_EQ(columns_written(entry, terse, slack), expected)
                     << "line: " << testing::PrintToString(entry) << (terse ? " terse" : "") << " slack " << slack;
+            expect_scanned_columns(entry, terse);
         }
     }
 }
@@ -149,6 +185,7 @@ TEST(ColumnLayout, OrdinaryEntriesMatchReadingFieldsOneByOne) {
                 ASSERT_EQ(line.field_pos, cursor) << "line: " << testing::PrintToString(entry) << (terse ? " terse" : "");
                 ASSERT_EQ(line.keep_underscores, entry[0] != ';');
             }
+            expect_scanned_columns(entry, terse);
         }
     }
 }
@@ -194,6 +231,8 @@ TEST(ColumnLayout, EdgesOfSplittingALineAtOnce) {
                         << testing::PrintToString(text) << (terse ? " terse" : "") << " slack " << slack;
                     EXPECT_EQ(line.field_pos, cursor) << testing::PrintToString(text) << (terse ? " terse" : "");
                 }
+                expect_scanned_columns(text, terse);
+                expect_scanned_columns(entry + "\r\n", terse);
             }
 }
 
