@@ -19,10 +19,14 @@ text_output console;
 
 namespace {
 
-constexpr std::size_t buffer_size = 256 * 1024;
+// A file's buffer is large, so that the writer thread is handed few of
+// them: each hand-over may wait for the thread to wake. The console's is
+// smaller; it mostly holds messages.
+constexpr std::size_t file_buffer_size = 1024 * 1024;
+constexpr std::size_t console_buffer_size = 256 * 1024;
 
-void prepare(text_output& out) {
-    out.buffer.resize(buffer_size);
+void prepare(text_output& out, std::size_t size) {
+    out.buffer.resize(size);
     out.used = 0;
     out.failed = false;
     out.error = 0;
@@ -193,7 +197,7 @@ void start_file(text_output& out, int fd, const std::string& name) {
     out.blank_nul = false;
     out.whole_lines = false;
     out.name = name;
-    prepare(out);
+    prepare(out, file_buffer_size);
 }
 
 int open_in_place(text_output& out, const std::string& path, int flags) {
@@ -326,7 +330,7 @@ bool open_console(text_output& out, std::string name) {
     out.crlf = false;
     out.owns_fd = false;
     out.name = std::move(name);
-    if (out.buffer.empty()) prepare(out);
+    if (out.buffer.empty()) prepare(out, console_buffer_size);
     return true;
 }
 

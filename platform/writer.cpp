@@ -32,17 +32,27 @@ int write_bytes(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-// How many bytes are written between two starts of the writeback.
-constexpr std::size_t writeback_step = 8 << 20;
+// How many bytes are written between two starts of the writeback: small
+// steps, so that the program's thread seldom waits for one.
+constexpr off_t writeback_step = 1 << 20;
 
-// Starts writing out the file's pages written so far, and drops the
-// cached pages of the file it replaces up to the same length. The calls
-// only tell the kernel what is coming, and a descriptor that is not a file
-// (a pipe, a terminal) refuses them, which changes nothing.
-void start_writeback(int fd, int replaced_fd) {
-    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+// The part of a file whose writeback has been started.
+struct flushed_part {
+    int fd = -1;
+    off_t end = 0;
+};
+
+// Starts writing out the file's pages written since the last step, and
+// drops the cached pages of the same part of the file it replaces. The
+// calls only tell the kernel what is coming, and a descriptor that is not
+// a file (a pipe, a terminal) refuses them, which changes nothing.
+void start_writeback(flushed_part& part, int fd, int replaced_fd) {
+    if (part.fd != fd) part = flushed_part{fd, 0};
     const off_t written = ::lseek(fd, 0, SEEK_CUR);
-    if (replaced_fd >= 0 && written > 0) (void)::posix_fadvise(replaced_fd, 0, written, POSIX_FADV_DONTNEED);
+    if (written < part.end + writeback_step) return;
+    (void)::sync_file_range(fd, part.end, written - part.end, SYNC_FILE_RANGE_WRITE);
+    if (replaced_fd >= 0) (void)::posix_fadvise(replaced_fd, part.end, written - part.end, POSIX_FADV_DONTNEED);
+    part.end = written;
 }
 
 struct writer_state {
@@ -78,18 +88,14 @@ struct writer_state {
 writer_state writer;
 
 void run_writer() {
-    std::size_t unflushed = 0;  // bytes written since the writeback last started
+    flushed_part flushed;
     std::unique_lock<std::mutex> lock(writer.mutex);
     for (;;) {
         writer.changed.wait(lock, [] { return writer.busy || writer.stopping; });
         if (!writer.busy) return;
         lock.unlock();
         const int error = write_bytes(writer.fd, writer.data, writer.size);
-        unflushed += writer.size;
-        if (error == 0 && unflushed >= writeback_step) {
-            start_writeback(writer.fd, writer.replaced_fd);
-            unflushed = 0;
-        }
+        if (error == 0) start_writeback(flushed, writer.fd, writer.replaced_fd);
         lock.lock();
         writer.write_error = error;
         writer.busy = false;

@@ -11,7 +11,7 @@
 //
 // A file grows by much in one run, so the writer also does on its own
 // thread the kernel's work that would otherwise wait for the end. Every
-// few megabytes it starts writing the file out to its disk: a file renamed
+// megabyte it starts writing the file out to its disk: a file renamed
 // over another is flushed at the rename (ext4 does so, to keep the new
 // data safe). And it drops from the page cache the same part of the file
 // that the new one will replace, whose pages the rename would free.
