@@ -15,13 +15,16 @@ bool is_head_keyword(std::string_view keyword) {
 }
 
 bool read_head_keyword(bool& head) {
-    // Every head keyword begins with H, Z or R, and most lines begin with
-    // something else: a comma, or another keyword. Such a line has a first
-    // field unless it is empty, begins a comment or a line end, or begins
-    // with an empty field (two commas).
+    // A head keyword is the whole of the first field, so the line begins
+    // with it, and most lines begin with something else: a comma, or
+    // another keyword. Such a line has a first field unless it is empty,
+    // begins a comment or a line end, or begins with an empty field (two
+    // commas).
     const std::string_view text = line.node_line;
     const char first = text.empty() ? '\0' : text[0];
-    if (first != 'H' && first != 'Z' && first != 'R') {
+    const bool may_be_head = (first == 'H' && text.starts_with("Host")) || (first == 'Z' && text.starts_with("Zone")) ||
+                             (first == 'R' && text.starts_with("Region"));
+    if (!may_be_head) {
         head = false;
         return !(first == '\0' || first == ';' || first == '\n' || (first == ',' && text.size() > 1 && text[1] == ','));
     }

@@ -419,13 +419,11 @@ void put_right(text_output& out, std::string_view text, std::size_t width, std::
     put_text(out, text);
 }
 
-char* reserve_output(text_output& out, std::size_t count) {
-    if (out.buffer.size() - out.used < count) {
-        if (out.fd < 0) out.used = 0;  // a closed stream keeps nothing
-        else if (out.whole_lines) make_room(out, count);
-        else drain(out);
-        if (out.buffer.size() - out.used < count) out.buffer.resize(out.used + count);
-    }
+char* reserve_output_room(text_output& out, std::size_t count) {
+    if (out.fd < 0) out.used = 0;  // a closed stream keeps nothing
+    else if (out.whole_lines) make_room(out, count);
+    else drain(out);
+    if (out.buffer.size() - out.used < count) out.buffer.resize(out.used + count);
     return out.buffer.data() + out.used;
 }
 
