@@ -8,6 +8,8 @@
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
+#include <cstring>
+
 namespace karven {
 
 bool is_head_keyword(std::string_view keyword) {
@@ -43,17 +45,32 @@ void write_listing_header(bool after_empty_line, std::string_view net) {
     // "\n                LISTING FOR NET%s via Nodelist: %s%s\n\n" (the search) or
     // the same without the first "\n" (the net listing), with the net, the
     // base name and the extension (with its ".") of the nodelist's name; the
-    // directory is not shown; for an archive, the member's. Written piece
-    // by piece: a listing of every net writes one for each net.
+    // directory is not shown; for an archive, the member's.
     std::string_view name = archive_member_name(nodelist_file);
     if (name.empty()) name = options.in_name;
     std::size_t slash = name.rfind('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     text_output& out = *out_file;
+    if (out.fd < 0) return;
+    constexpr std::string_view title = "                LISTING FOR NET", via = " via Nodelist: ";
+    const std::string_view line_end = out.crlf ? "\r\n" : "\n";
+    const std::size_t size = (after_empty_line ? 3 : 2) * line_end.size() + title.size() + net.size() + via.size() + name.size();
+    // A listing of every net writes one for each net, so it is written in
+    // one piece: the net is a field and the name a file name, so neither
+    // holds a NUL, and a name without a line feed needs no translation.
+    if (size <= 4096 && name.find('\n') == std::string_view::npos) {
+        char* at = reserve_output(out, size);
+        for (std::string_view piece : {after_empty_line ? line_end : std::string_view(), title, net, via, name, line_end, line_end}) {
+            std::memcpy(at, piece.data(), piece.size());
+            at += piece.size();
+        }
+        commit_output(out, size);
+        return;
+    }
     if (after_empty_line) put_line_end(out);
-    put_bytes(out, "                LISTING FOR NET");
+    put_bytes(out, title);
     put_text(out, net);
-    put_bytes(out, " via Nodelist: ");
+    put_bytes(out, via);
     put_text(out, name);  // the base name and the extension
     put_line_end(out);
     put_line_end(out);

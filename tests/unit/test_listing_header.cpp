@@ -1,0 +1,46 @@
+// The header line above each net: written in one piece for an ordinary
+// name, and piece by piece, with its line feeds translated, for a name that
+// holds one or is too long for one piece. Both ways give the same bytes.
+#include "driver/run_options.hpp"
+#include "extract/entries.hpp"
+#include "support/capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace karven::test {
+namespace {
+
+std::string crlf(std::string text) {
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+    return text;
+}
+
+TEST(ListingHeader, NamesTheNetAndTheNodelistsBaseName) {
+    const std::string long_name = std::string(5000, 'N') + ".004";
+    const struct {
+        std::string in_name;
+        std::string shown;
+    } cases[] = {
+        {"NODELIST.004", "NODELIST.004"},
+        {"/var/fido/nodelist/NODELIST.004", "NODELIST.004"},
+        {"odd\nname.004", "odd\nname.004"},
+        {"dir\n/line\nfeeds.004", "line\nfeeds.004"},
+        {"/lists/" + long_name, long_name},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        for (bool after_empty_line : {false, true}) {
+            reset_run_options();
+            options.in_name = c.in_name;
+            const std::string expected = crlf(std::string(after_empty_line ? "\n" : "") +
+                                              "                LISTING FOR NET2:250/102 via Nodelist: " + c.shown + "\n\n");
+            EXPECT_EQ(capture_output([&] { write_listing_header(after_empty_line, "2:250/102"); }), expected)
+                << testing::PrintToString(c.in_name) << (after_empty_line ? " after an empty line" : "");
+        }
+    reset_run_options();
+}
+
+}  // namespace
+}  // namespace karven::test
