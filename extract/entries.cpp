@@ -13,7 +13,8 @@
 namespace karven {
 
 bool is_head_keyword(std::string_view keyword) {
-    return keyword == "Host" || keyword == "Zone" || keyword == "Region";
+    if (keyword.size() == 4) return std::memcmp(keyword.data(), "Host", 4) == 0 || std::memcmp(keyword.data(), "Zone", 4) == 0;
+    return keyword.size() == 6 && std::memcmp(keyword.data(), "Region", 6) == 0;
 }
 
 bool read_head_keyword(bool& head) {

@@ -13,6 +13,7 @@
 #include "platform/bytes.hpp"
 #include "platform/output.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -54,12 +55,14 @@ enum class head_entry { none, opened, ends_search };
 // What the current line does to the section state, once its keyword is
 // read: `head` when it is a head entry.
 head_entry open_section(bool head, search_state& state) {
-    char field[scan_field_size];
     if (!head) return head_entry::none;
     if (options.net_mode && state.match_count > 0) return head_entry::ends_search;  // the net's section is over
-    if (!get_field(field, line.field_pos, sizeof field)) return head_entry::none;
+    // The number as get_field reads it into a field buffer, without the copy.
+    field_span number;
+    if (!find_field(line.field_pos, number)) return head_entry::none;
     state.header_written = false;
-    state.current_net = field;
+    state.current_net.assign(line.node_line.substr(number.begin, std::min(number.length, scan_field_size - 1)));
+    if (!line.keep_underscores) std::replace(state.current_net.begin(), state.current_net.end(), '_', ' ');
     return head_entry::opened;
 }
 
