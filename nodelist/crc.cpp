@@ -227,11 +227,72 @@ std::uint16_t power_of_x(std::size_t n) { return shift_crc(1, n / 8); }
     return add_step(0, last);
 }
 
+// Runs at least this long are folded 256 bits at a time where the
+// processor multiplies so (VPCLMULQDQ).
+constexpr std::size_t wide_fold_from = 128;
+
+bool can_fold_wide() {
+    static const bool supported =
+        can_fold() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
+    return supported;
+}
+
+// Thirty-two bytes as two 128-bit polynomials, one in each half, as load
+// takes sixteen.
+[[gnu::target("avx2")]] inline __m256i load_wide(const unsigned char* q) {
+    const __m256i reversed = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+                                              15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), reversed);
+}
+
+// fold in each half.
+[[gnu::target("vpclmulqdq,avx2")]] inline __m256i fold_wide(__m256i a, __m256i by) {
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(a, by, 0x11), _mm256_clmulepi64_epi128(a, by, 0x00));
+}
+
+// fold_crc16 with eight accumulators in the halves of four 256-bit ones,
+// each taking every eighth block (a step of x^1024); `count` at least
+// wide_fold_from. The eight are joined in the order of their blocks.
+[[gnu::target("vpclmulqdq,avx2,pclmul,ssse3")]] std::uint16_t fold_crc16_wide(std::uint16_t crc,
+                                                                            const unsigned char* p,
+                                                                            std::size_t& count) {
+    static const __m128i by_one = _mm_set_epi64x(power_of_x(192), power_of_x(128));
+    static const __m256i by_eight =
+        _mm256_set_epi64x(power_of_x(1088), power_of_x(1024), power_of_x(1088), power_of_x(1024));
+    __m256i a[4];
+    a[0] = _mm256_xor_si256(load_wide(p), _mm256_set_epi64x(0, 0, static_cast<long long>(std::uint64_t(crc) << 48), 0));
+    for (int k = 1; k < 4; ++k) a[k] = load_wide(p + 32 * k);
+    p += 128;
+    count -= 128;
+    for (; count >= 128; count -= 128, p += 128)
+        for (int k = 0; k < 4; ++k) a[k] = _mm256_xor_si256(fold_wide(a[k], by_eight), load_wide(p + 32 * k));
+    __m128i joined = _mm256_castsi256_si128(a[0]);
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) joined = _mm_xor_si128(fold(joined, by_one), _mm256_castsi256_si128(a[k]));
+        joined = _mm_xor_si128(fold(joined, by_one), _mm256_extracti128_si256(a[k], 1));
+    }
+    for (; count >= 16; count -= 16, p += 16) joined = _mm_xor_si128(fold(joined, by_one), load(p));
+    unsigned char last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(joined, reversed_bytes()));
+    return add_step(0, last);
+}
+
 #endif
 
 }  // namespace
 
 std::uint16_t update_crc16(std::uint16_t crc, const char* bytes, std::size_t count) {
+#if defined(__x86_64__)
+    if (count >= wide_fold_from && can_fold_wide()) {
+        const std::size_t whole = count;
+        crc = fold_crc16_wide(crc, reinterpret_cast<const unsigned char*>(bytes), count);
+        return update_crc16_by_tables(crc, bytes + (whole - count), count);
+    }
+#endif
+    return update_crc16_by_narrow_folds(crc, bytes, count);
+}
+
+std::uint16_t update_crc16_by_narrow_folds(std::uint16_t crc, const char* bytes, std::size_t count) {
 #if defined(__x86_64__)
     if (count >= fold_from && can_fold()) {
         const std::size_t whole = count;

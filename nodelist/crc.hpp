@@ -33,8 +33,10 @@ struct crc_check {
 
 // CRC-16 (0x1021, not reflected) of `count` bytes, going on from `crc`.
 [[nodiscard]] std::uint16_t update_crc16(std::uint16_t crc, const char* bytes, std::size_t count);
-// The same by the tables alone, as a processor without carry-less
-// multiplication takes it.
+// The same folded 128 bits at a time, as a processor that multiplies
+// carry-less only so takes it (the tables where it cannot at all), and by
+// the tables alone.
+[[nodiscard]] std::uint16_t update_crc16_by_narrow_folds(std::uint16_t crc, const char* bytes, std::size_t count);
 [[nodiscard]] std::uint16_t update_crc16_by_tables(std::uint16_t crc, const char* bytes, std::size_t count);
 
 // What `count` zero bytes more make of a CRC.

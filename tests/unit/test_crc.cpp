@@ -10,16 +10,17 @@
 namespace karven::test {
 namespace {
 
-// Both ways of taking the CRC: the one the processor allows (folded by
-// carry-less multiplication for runs of 64 bytes and more, on most x86-64
-// machines) and the tables alone.
+// The ways of taking the CRC: the widest the processor allows (folded by
+// carry-less multiplication for runs of 64 bytes and more on most x86-64
+// machines, 256 bits at a time on some), folded 128 bits at a time, and
+// by the tables alone.
 using crc_function = std::uint16_t (*)(std::uint16_t, const char*, std::size_t);
-const crc_function both_ways[] = {update_crc16, update_crc16_by_tables};
+const crc_function crc_ways[] = {update_crc16, update_crc16_by_narrow_folds, update_crc16_by_tables};
 
 TEST(Crc16, IsTheBitwiseCrcAtEveryLengthAndAlignment) {
     std::string bytes;
     for (unsigned i = 0; i < 300; ++i) bytes += static_cast<char>((i * 167 + 13) ^ (i >> 3));
-    for (crc_function crc : both_ways) {
+    for (crc_function crc : crc_ways) {
         EXPECT_EQ(crc(0, "123456789", 9), 0x31C3);  // the check value of CRC-16/XMODEM
         for (std::size_t from = 0; from < 9; ++from)
             for (std::size_t length = 0; from + length <= 290; ++length)
@@ -36,7 +37,7 @@ TEST(Crc16, IsTheBitwiseCrcAtEveryLengthAndAlignment) {
 TEST(Crc16, OfLongRunsIsTheBitwiseCrc) {
     std::string bytes;
     for (unsigned i = 0; i < 70000; ++i) bytes += static_cast<char>((i * 2654435761u) >> 13);
-    for (crc_function crc : both_ways)
+    for (crc_function crc : crc_ways)
         for (std::size_t length : {4095u, 4096u, 4097u, 4111u, 4160u, 5013u, 65543u, 69990u})
             for (std::size_t from = 2; from < 5; ++from) {
                 const std::string run = bytes.substr(from, length);
