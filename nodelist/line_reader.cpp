@@ -17,9 +17,9 @@ text_input nodelist_file;
 
 namespace {
 
-// Half a megabyte a read: the output buffers get the larger share of the
-// memory, and a read costs little next to a write.
-constexpr std::size_t block_size = 1 << 19;
+// A quarter of a megabyte a read: the output buffers get the larger share
+// of the memory, and a read costs little next to a write.
+constexpr std::size_t block_size = 1 << 18;
 // Readable bytes kept behind the buffer's end, so that scans of a line may
 // run in sixteen-byte steps up to its last byte.
 constexpr std::size_t tail_padding = 64;
