@@ -9,6 +9,7 @@
 #include "platform/output.hpp"
 
 #include <cstring>
+#include <string>
 
 namespace karven {
 
@@ -17,20 +18,7 @@ bool is_head_keyword(std::string_view keyword) {
     return keyword.size() == 6 && std::memcmp(keyword.data(), "Region", 6) == 0;
 }
 
-bool read_head_keyword(bool& head) {
-    // A head keyword is the whole of the first field, so the line begins
-    // with it, and most lines begin with something else: a comma, or
-    // another keyword. Such a line has a first field unless it is empty,
-    // begins a comment or a line end, or begins with an empty field (two
-    // commas).
-    const std::string_view text = line.node_line;
-    const char first = text.empty() ? '\0' : text[0];
-    const bool may_be_head = (first == 'H' && text.starts_with("Host")) || (first == 'Z' && text.starts_with("Zone")) ||
-                             (first == 'R' && text.starts_with("Region"));
-    if (!may_be_head) {
-        head = false;
-        return !(first == '\0' || first == ';' || first == '\n' || (first == ',' && text.size() > 1 && text[1] == ','));
-    }
+bool read_possible_head_keyword(bool& head) {
     field_span keyword;
     const bool found = find_field(0, keyword);
     head = found && is_head_keyword(line.node_line.substr(keyword.begin, keyword.length));
@@ -41,6 +29,25 @@ void write_selected_entry() {
     if (options.opt_labels) write_label_entry(options.net_number);
     else write_entry();
 }
+
+namespace {
+
+constexpr std::string_view title = "                LISTING FOR NET", via = " via Nodelist: ";
+
+// The header's end for a nodelist name and line end: " via Nodelist: ",
+// the name, two line ends. A listing of every net writes one header for
+// each net, all with the same end, which is put together once.
+std::string_view header_end(std::string_view name, std::string_view line_end) {
+    static std::string end, made_for_name, made_for_line_end;
+    if (end.empty() || name != made_for_name || line_end != made_for_line_end) {
+        made_for_name = name;
+        made_for_line_end = line_end;
+        end = std::string(via) + std::string(name) + std::string(line_end) + std::string(line_end);
+    }
+    return end;
+}
+
+}  // namespace
 
 void write_listing_header(bool after_empty_line, std::string_view net) {
     // "\n                LISTING FOR NET%s via Nodelist: %s%s\n\n" (the search) or
@@ -53,15 +60,15 @@ void write_listing_header(bool after_empty_line, std::string_view net) {
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     text_output& out = *out_file;
     if (out.fd < 0) return;
-    constexpr std::string_view title = "                LISTING FOR NET", via = " via Nodelist: ";
     const std::string_view line_end = out.crlf ? "\r\n" : "\n";
-    const std::size_t size = (after_empty_line ? 3 : 2) * line_end.size() + title.size() + net.size() + via.size() + name.size();
-    // A listing of every net writes one for each net, so it is written in
-    // one piece: the net is a field and the name a file name, so neither
-    // holds a NUL, and a name without a line feed needs no translation.
-    if (size <= 4096 && name.find('\n') == std::string_view::npos) {
+    // In one piece where it can be: the net is a field and the name a file
+    // name, so neither holds a NUL, and a name without a line feed needs no
+    // translation.
+    if (name.size() <= 2048 && name.find('\n') == std::string_view::npos) {
+        const std::string_view end = header_end(name, line_end);
+        const std::size_t size = (after_empty_line ? line_end.size() : 0) + title.size() + net.size() + end.size();
         char* at = reserve_output(out, size);
-        for (std::string_view piece : {after_empty_line ? line_end : std::string_view(), title, net, via, name, line_end, line_end}) {
+        for (std::string_view piece : {after_empty_line ? line_end : std::string_view(), title, net, end}) {
             std::memcpy(at, piece.data(), piece.size());
             at += piece.size();
         }
