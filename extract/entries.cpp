@@ -69,6 +69,7 @@ void write_listing_header(bool after_empty_line, std::string_view net) {
         const std::size_t size = (after_empty_line ? line_end.size() : 0) + title.size() + net.size() + end.size();
         char* at = reserve_output(out, size);
         for (std::string_view piece : {after_empty_line ? line_end : std::string_view(), title, net, end}) {
+            if (piece.empty()) continue;  // an empty view may have no bytes to point at
             std::memcpy(at, piece.data(), piece.size());
             at += piece.size();
         }
