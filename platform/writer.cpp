@@ -2,9 +2,9 @@
 #include "platform/writer.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>

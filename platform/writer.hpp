@@ -28,7 +28,8 @@ namespace karven {
 // the writer's free one. A failure of the write sets `error` to its errno
 // value when the writer is next waited for (by finish_writes, or a later
 // hand-over). Nothing is written once `error` is set. `replaced_fd`, when
-// not -1, is the file that `fd`'s will replace; it is only read from.
+// not -1, is the file that the one written to `fd` will replace; nothing
+// is written to it.
 std::size_t write_behind(int fd, int replaced_fd, std::vector<char>& buffer, std::size_t count, std::size_t used,
                          int& error);
 
