@@ -85,9 +85,12 @@ text, or its comment lines, in column, terse, positional, dialing-directory,
 label or raw layouts. The output goes to a file, the terminal, or an
 FTS-0001 mail packet that posts it to an echomail area.")
 
+# libarchive is loaded when an archive is opened, so dpkg-shlibdeps, which
+# reads what the program is linked with, cannot see it: it is named here.
 find_program(KARVEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KARVEN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 (>= 3.6)")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0), libarchive13 (>= 3.6)")
 endif()

@@ -5,6 +5,11 @@
 // pread, so it can seek as ZIP's central directory and 7-Zip's header at
 // the end need. A rewind opens the archive again and walks to the member;
 // nothing is unpacked to disk and no more than one block is held.
+//
+// libarchive is loaded when the first archive is opened. Linked in, it and
+// the libraries it brings (libxml2, ICU, the compressors) would cost every
+// run some 3.7 MB of memory and about 2 ms to start, also the run on a
+// plain nodelist, which is nearly every run.
 #include "nodelist/archive.hpp"
 
 #include <archive.h>
@@ -14,14 +19,87 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace karven {
 
 namespace {
 
+// The functions of libarchive that the reader calls.
+struct library {
+    decltype(&::archive_read_new) read_new;
+    decltype(&::archive_read_free) read_free;
+    decltype(&::archive_read_support_format_zip) support_zip;
+    decltype(&::archive_read_support_format_7zip) support_7zip;
+    decltype(&::archive_read_support_format_lha) support_lha;
+    decltype(&::archive_read_support_format_rar) support_rar;
+    decltype(&::archive_read_support_format_rar5) support_rar5;
+    decltype(&::archive_read_set_read_callback) set_read_callback;
+    decltype(&::archive_read_set_seek_callback) set_seek_callback;
+    decltype(&::archive_read_set_skip_callback) set_skip_callback;
+    decltype(&::archive_read_set_callback_data) set_callback_data;
+    decltype(&::archive_read_open1) open1;
+    decltype(&::archive_read_next_header) next_header;
+    decltype(&::archive_read_data) read_data;
+    decltype(&::archive_error_string) error_string;
+    decltype(&::archive_set_error) set_error;
+    decltype(&::archive_entry_filetype) entry_filetype;
+    decltype(&::archive_entry_pathname) entry_pathname;
+    decltype(&::archive_entry_is_data_encrypted) entry_is_data_encrypted;
+};
+
+library lib;
+
+template <typename Function>
+bool find_function(void* handle, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(handle, name));
+    return function != nullptr;
+}
+
+// Loads libarchive once; afterwards `lib` holds its functions. Returns
+// false, with the reason, when it cannot be loaded.
+bool load_library(std::string& error) {
+    static std::string failure;
+    static bool loaded = false;
+    if (loaded) return true;
+    if (!failure.empty()) {
+        error = failure;
+        return false;
+    }
+    void* handle = ::dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+    if (handle &&
+        find_function(handle, "archive_read_new", lib.read_new) &&
+        find_function(handle, "archive_read_free", lib.read_free) &&
+        find_function(handle, "archive_read_support_format_zip", lib.support_zip) &&
+        find_function(handle, "archive_read_support_format_7zip", lib.support_7zip) &&
+        find_function(handle, "archive_read_support_format_lha", lib.support_lha) &&
+        find_function(handle, "archive_read_support_format_rar", lib.support_rar) &&
+        find_function(handle, "archive_read_support_format_rar5", lib.support_rar5) &&
+        find_function(handle, "archive_read_set_read_callback", lib.set_read_callback) &&
+        find_function(handle, "archive_read_set_seek_callback", lib.set_seek_callback) &&
+        find_function(handle, "archive_read_set_skip_callback", lib.set_skip_callback) &&
+        find_function(handle, "archive_read_set_callback_data", lib.set_callback_data) &&
+        find_function(handle, "archive_read_open1", lib.open1) &&
+        find_function(handle, "archive_read_next_header", lib.next_header) &&
+        find_function(handle, "archive_read_data", lib.read_data) &&
+        find_function(handle, "archive_error_string", lib.error_string) &&
+        find_function(handle, "archive_set_error", lib.set_error) &&
+        find_function(handle, "archive_entry_filetype", lib.entry_filetype) &&
+        find_function(handle, "archive_entry_pathname", lib.entry_pathname) &&
+        find_function(handle, "archive_entry_is_data_encrypted", lib.entry_is_data_encrypted)) {
+        loaded = true;
+        return true;
+    }
+    const char* why = ::dlerror();
+    failure = std::string("archives are read with libarchive (libarchive13), which cannot be loaded: ") +
+              (why ? why : "a function is missing");
+    error = failure;
+    return false;
+}
+
 struct archive_freer {
-    void operator()(archive* handle) const { archive_read_free(handle); }
+    void operator()(archive* handle) const { lib.read_free(handle); }
 };
 
 using archive_handle = std::unique_ptr<archive, archive_freer>;
@@ -40,7 +118,7 @@ la_ssize_t read_source(archive* handle, void* data, const void** buffer) {
         const ssize_t n = ::pread(source.fd, source.block.data(), source.block.size(), source.offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            archive_set_error(handle, errno, "%s", std::strerror(errno));
+            lib.set_error(handle, errno, "%s", std::strerror(errno));
             return ARCHIVE_FATAL;
         }
         source.offset += n;
@@ -68,7 +146,7 @@ la_int64_t skip_source(archive*, void* data, la_int64_t request) {
 // of them carry. Some readers fail without one (7-Zip, when the header at
 // the archive's end is missing).
 std::string library_error(archive* handle) {
-    const char* text = handle ? archive_error_string(handle) : nullptr;
+    const char* text = handle ? lib.error_string(handle) : nullptr;
     std::string error = text ? text : "";
     error.erase(error.find_last_not_of(" \r\n") + 1);
     return error.empty() ? "the archive is damaged or cut short" : error;
@@ -96,30 +174,28 @@ namespace {
 
 // A new libarchive reader on the archive, at its first entry.
 bool open_reader(archive_member& member, std::string& error) {
-    member.handle.reset(archive_read_new());
+    member.handle.reset(lib.read_new());
     archive* handle = member.handle.get();
     if (!handle) {
         error = "out of memory";
         return false;
     }
     member.source.offset = 0;
-    const bool ready = archive_read_support_format_zip(handle) == ARCHIVE_OK &&
-                       archive_read_support_format_7zip(handle) == ARCHIVE_OK &&
-                       archive_read_support_format_lha(handle) == ARCHIVE_OK &&
-                       archive_read_support_format_rar(handle) == ARCHIVE_OK &&
-                       archive_read_support_format_rar5(handle) == ARCHIVE_OK &&
-                       archive_read_set_read_callback(handle, read_source) == ARCHIVE_OK &&
-                       archive_read_set_seek_callback(handle, seek_source) == ARCHIVE_OK &&
-                       archive_read_set_skip_callback(handle, skip_source) == ARCHIVE_OK &&
-                       archive_read_set_callback_data(handle, &member.source) == ARCHIVE_OK &&
-                       archive_read_open1(handle) == ARCHIVE_OK;
+    const bool ready = lib.support_zip(handle) == ARCHIVE_OK && lib.support_7zip(handle) == ARCHIVE_OK &&
+                       lib.support_lha(handle) == ARCHIVE_OK && lib.support_rar(handle) == ARCHIVE_OK &&
+                       lib.support_rar5(handle) == ARCHIVE_OK &&
+                       lib.set_read_callback(handle, read_source) == ARCHIVE_OK &&
+                       lib.set_seek_callback(handle, seek_source) == ARCHIVE_OK &&
+                       lib.set_skip_callback(handle, skip_source) == ARCHIVE_OK &&
+                       lib.set_callback_data(handle, &member.source) == ARCHIVE_OK &&
+                       lib.open1(handle) == ARCHIVE_OK;
     if (!ready) error = library_error(handle);
     return ready;
 }
 
 // The next entry's header; false at the end (error empty) or on a failure.
 bool next_entry(archive* handle, archive_entry*& entry, std::string& error) {
-    const int result = archive_read_next_header(handle, &entry);
+    const int result = lib.next_header(handle, &entry);
     if (result == ARCHIVE_OK || result == ARCHIVE_WARN) return true;
     if (result != ARCHIVE_EOF) error = library_error(handle);
     return false;
@@ -132,12 +208,12 @@ bool choose_member(archive_member& member, std::string& error) {
     bool encrypted = false;
     archive_entry* entry = nullptr;
     for (std::size_t index = 0; next_entry(member.handle.get(), entry, error); ++index) {
-        if (archive_entry_filetype(entry) != AE_IFREG) continue;
-        const char* path = archive_entry_pathname(entry);
+        if (lib.entry_filetype(entry) != AE_IFREG) continue;
+        const char* path = lib.entry_pathname(entry);
         const std::string name = path ? path : "";
         if (files++ == 0 || (!numbered && has_numbered_extension(name))) {
             numbered = has_numbered_extension(name);
-            encrypted = archive_entry_is_data_encrypted(entry) > 0;
+            encrypted = lib.entry_is_data_encrypted(entry) > 0;
             member.index = index;
             member.name = name;
         }
@@ -201,6 +277,7 @@ std::string_view describe_kind(file_kind kind) {
 }
 
 archive_member_handle open_archive_member(int fd, std::string& error) {
+    if (!load_library(error)) return nullptr;
     archive_member_handle member(new archive_member);
     member->source.fd = fd;
     const off_t size = ::lseek(fd, 0, SEEK_END);
@@ -221,7 +298,7 @@ long read_member(archive_member& member, char* to, std::size_t size, std::string
         error = member.failure;
         return -1;
     }
-    const la_ssize_t n = archive_read_data(member.handle.get(), to, size);
+    const la_ssize_t n = lib.read_data(member.handle.get(), to, size);
     if (n < 0) {
         error = library_error(member.handle.get());
         return -1;
