@@ -98,22 +98,27 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The shared memory bound: a second pass over a zipped list reads the
-// member again, and neither pass keeps a copy of it.
-TEST(ArchiveMemory, TwoPassesOverAZipTakeNoMoreThanOverTheFile) {
+// member again, and neither pass keeps a copy of it. A run on a small
+// zipped list is the measure: it loads libarchive and its libraries too,
+// which a run on the plain file never loads.
+TEST(ArchiveMemory, TwoPassesOverAZipTakeNoMoreThanOverASmallOne) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     if (!have_command("zip")) GTEST_SKIP() << "zip is not installed (Debian package zip)";
     scratch_dir dir;
     dir.write("NODELIST.122", generated_nodelist("16M", 7));
     ASSERT_TRUE(run_in(dir, "zip -q NL.ZIP NODELIST.122"));
-    const run_request plain{.args = {"/INODELIST.122", "/Oout.txt", "/C", "/N*"}, .clock = monday, .measure_memory = true};
-    run_request packed = plain;
-    packed.args[0] = "/INL.ZIP";
-    const program_result from_file = run_karven(dir, plain);
-    const program_result from_zip = run_karven(dir, packed);
-    ASSERT_EQ(from_file.status, 0);
-    ASSERT_EQ(from_zip.status, 0) << from_zip.console;
-    EXPECT_LT(from_zip.max_rss_kb, from_file.max_rss_kb + 4096)
-        << from_zip.max_rss_kb << " KiB from the ZIP against " << from_file.max_rss_kb << " KiB from the file";
+    dir.write("NODELIST.122", generated_nodelist("100K", 7));
+    ASSERT_TRUE(run_in(dir, "zip -q SMALL.ZIP NODELIST.122"));
+    const run_request big{.args = {"/INL.ZIP", "/Oout.txt", "/C", "/N*"}, .clock = monday, .measure_memory = true};
+    run_request small = big;
+    small.args[0] = "/ISMALL.ZIP";
+    const program_result from_big = run_karven(dir, big);
+    const program_result from_small = run_karven(dir, small);
+    ASSERT_EQ(from_big.status, 0) << from_big.console;
+    ASSERT_EQ(from_small.status, 0) << from_small.console;
+    EXPECT_LT(from_big.max_rss_kb, from_small.max_rss_kb + 4096)
+        << from_big.max_rss_kb << " KiB from the 16 MB list against " << from_small.max_rss_kb
+        << " KiB from the small one";
 }
 
 // ---------------------------------------------------------------- members
