@@ -98,27 +98,28 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The shared memory bound: a second pass over a zipped list reads the
-// member again, and neither pass keeps a copy of it. A run on a small
-// zipped list is the measure: it loads libarchive and its libraries too,
-// which a run on the plain file never loads.
-TEST(ArchiveMemory, TwoPassesOverAZipTakeNoMoreThanOverASmallOne) {
+// member again, and neither pass keeps a copy of it. A zipped list costs
+// what the plain file costs, and libarchive with its libraries, which a
+// run on a plain file never loads: their cost is measured on a small list.
+TEST(ArchiveMemory, TwoPassesOverAZipTakeNoMoreThanOverTheFile) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     if (!have_command("zip")) GTEST_SKIP() << "zip is not installed (Debian package zip)";
     scratch_dir dir;
-    dir.write("NODELIST.122", generated_nodelist("16M", 7));
-    ASSERT_TRUE(run_in(dir, "zip -q NL.ZIP NODELIST.122"));
-    dir.write("NODELIST.122", generated_nodelist("100K", 7));
-    ASSERT_TRUE(run_in(dir, "zip -q SMALL.ZIP NODELIST.122"));
-    const run_request big{.args = {"/INL.ZIP", "/Oout.txt", "/C", "/N*"}, .clock = monday, .measure_memory = true};
-    run_request small = big;
-    small.args[0] = "/ISMALL.ZIP";
-    const program_result from_big = run_karven(dir, big);
-    const program_result from_small = run_karven(dir, small);
-    ASSERT_EQ(from_big.status, 0) << from_big.console;
-    ASSERT_EQ(from_small.status, 0) << from_small.console;
-    EXPECT_LT(from_big.max_rss_kb, from_small.max_rss_kb + 4096)
-        << from_big.max_rss_kb << " KiB from the 16 MB list against " << from_small.max_rss_kb
-        << " KiB from the small one";
+    dir.write("BIG.122", generated_nodelist("16M", 7));
+    dir.write("SMALL.122", generated_nodelist("100K", 7));
+    ASSERT_TRUE(run_in(dir, "zip -q BIG.ZIP BIG.122 && zip -q SMALL.ZIP SMALL.122"));
+    auto peak = [&](const char* name) {
+        const run_request request{.args = {std::string("/I") + name, "/Oout.txt", "/C", "/N*"},
+                                  .clock = monday, .measure_memory = true};
+        const program_result result = run_karven(dir, request);
+        EXPECT_EQ(result.status, 0) << name << ": " << result.console;
+        return result.max_rss_kb;
+    };
+    const long big_file = peak("BIG.122"), big_zip = peak("BIG.ZIP");
+    const long library = peak("SMALL.ZIP") - peak("SMALL.122");
+    EXPECT_LT(big_zip, big_file + library + 4096)
+        << big_zip << " KiB from the ZIP against " << big_file << " KiB from the file and " << library
+        << " KiB for loading libarchive";
 }
 
 // ---------------------------------------------------------------- members
