@@ -12,6 +12,7 @@
 #include "nodelist/line_reader.hpp"
 #include "layouts/layouts.hpp"
 #include "nodelist/tokenizer.hpp"
+#include "platform/bytes.hpp"
 #include "platform/output.hpp"
 
 #include <cstring>
@@ -48,11 +49,7 @@ bool is_plain_node(std::string_view text) { return text.size() >= 2 && text[0] =
 // The keyword of a line read from a block, without its line end (a CR
 // counts as one only before a LF); false when the line has no first field.
 bool read_keyword(std::span<const char> block, std::size_t begin, std::size_t end, char (&keyword)[scan_field_size]) {
-    if (end > begin && block[end - 1] == '\n') {
-        --end;
-        if (end > begin && block[end - 1] == '\r') --end;
-    }
-    set_line_text(std::string_view(block.data() + begin, end - begin));
+    set_line_text(std::string_view(block.data() + begin, line_body_length(block.data() + begin, end - begin)));
     return get_field(keyword, 0, sizeof keyword);
 }
 

@@ -13,7 +13,6 @@
 #include "platform/bytes.hpp"
 #include "platform/output.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -42,11 +41,7 @@ struct search_state {
 // only before a LF): enough to read its keyword and number before the line
 // is taken.
 std::string_view peek_line(std::span<const char> block, std::size_t begin, std::size_t end) {
-    if (end > begin && block[end - 1] == '\n') {
-        --end;
-        if (end > begin && block[end - 1] == '\r') --end;
-    }
-    return std::string_view(block.data() + begin, end - begin);
+    return std::string_view(block.data() + begin, line_body_length(block.data() + begin, end - begin));
 }
 
 // A head entry opens its section here, when its number can be read.
@@ -57,12 +52,10 @@ enum class head_entry { none, opened, ends_search };
 head_entry open_section(bool head, search_state& state) {
     if (!head) return head_entry::none;
     if (options.net_mode && state.match_count > 0) return head_entry::ends_search;  // the net's section is over
-    // The number as get_field reads it into a field buffer, without the copy.
-    field_span number;
-    if (!find_field(line.field_pos, number)) return head_entry::none;
+    char field[scan_field_size];
+    if (!get_field(field, line.field_pos, sizeof field)) return head_entry::none;
     state.header_written = false;
-    state.current_net.assign(line.node_line.substr(number.begin, std::min(number.length, scan_field_size - 1)));
-    if (!line.keep_underscores) std::replace(state.current_net.begin(), state.current_net.end(), '_', ' ');
+    state.current_net = field;
     return head_entry::opened;
 }
 
@@ -70,13 +63,19 @@ head_entry open_section(bool head, search_state& state) {
 // which holds the text: it walks back to the latest head entry whose number
 // can be read. Returns false when a head entry
 // there ends the search in one net.
+// What the line of [begin, end), which does not hold the text, does to
+// the section state.
+head_entry pass_line(std::span<const char> block, std::size_t begin, std::size_t end, search_state& state) {
+    set_line_text(peek_line(block, begin, end));
+    bool head = false;
+    read_head_keyword(head);
+    return open_section(head, state);
+}
+
 bool pass_lines(std::span<const char> block, std::size_t from, std::size_t to, search_state& state) {
     for (std::size_t end = to; end > from;) {
         const std::size_t begin = line_begin(block, end - 1, from);
-        set_line_text(peek_line(block, begin, end));
-        bool head = false;
-        read_head_keyword(head);
-        const head_entry opens = open_section(head, state);
+        const head_entry opens = pass_line(block, begin, end, state);
         if (opens != head_entry::none) return opens == head_entry::opened;
         end = begin;
     }
@@ -113,17 +112,12 @@ bool consider_line(std::string_view text, search_state& state) {
 bool search_block(std::span<char> block, std::string_view text, search_state& state) {
     const std::string_view bytes(block.data(), block.size());
     std::size_t passed = 0;  // lines before this are accounted for
-    std::size_t next_end = 0;  // the end of the line at `passed`, once known
     while (passed < block.size()) {
         const std::size_t hit = find_ignoring_case(bytes.substr(passed), text);
         if (hit == std::string_view::npos) break;
-        // Where the text stands in most lines (the "_" of every net), the
-        // match is in the very next line, whose end tells where it begins.
-        if (next_end <= passed) next_end = line_end(block, passed);
-        const bool next_line = passed + hit < next_end;
-        const std::size_t begin = next_line ? passed : line_begin(block, passed + hit, passed);
-        const std::size_t end = next_line ? next_end : line_end(block, passed + hit);
-        if (!next_line && !pass_lines(block, passed, begin, state)) return false;
+        const std::size_t begin = line_begin(block, passed + hit, passed);
+        const std::size_t end = line_end(block, passed + hit);
+        if (!pass_lines(block, passed, begin, state)) return false;
         take_line(nodelist_file, block, begin, end);
         if (!consider_line(text, state)) return false;
         passed = end;
@@ -144,11 +138,8 @@ bool list_block_of_all_nets(std::span<char> block, search_state& state) {
             take_line(nodelist_file, block, begin, end);
             if (sight.scanned) line.scan = &scan;
             if (!consider_line("_", state)) return false;
-        } else {
-            set_line_text(peek_line(block, begin, end));
-            bool head = false;
-            read_head_keyword(head);
-            if (open_section(head, state) == head_entry::ends_search) return false;
+        } else if (pass_line(block, begin, end, state) == head_entry::ends_search) {
+            return false;
         }
         begin = end;
     }

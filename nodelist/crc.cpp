@@ -11,6 +11,8 @@
 // only the last sixteen bytes go through the tables.
 #include "nodelist/crc.hpp"
 
+#include "platform/bytes.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -118,10 +120,6 @@ void close_first_line(crc_check& check, bool at_lf) {
     return nullptr;
 }
 
-bool can_scan_wide() {
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
 #endif
 
 // The first LF in [from, end) without a CR right before it, or `end`;
@@ -134,7 +132,7 @@ const char* find_lone_lf(const char* from, const char* end, char before) {
         ++p;
     }
 #if defined(__x86_64__)
-    if (can_scan_wide())
+    if (has_avx2())
         if (const char* lone = find_lone_lf_wide(p, end)) return lone;
 #endif
 #if defined(__SSE2__)
@@ -233,7 +231,7 @@ constexpr std::size_t wide_fold_from = 128;
 
 bool can_fold_wide() {
     static const bool supported =
-        can_fold() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
+        can_fold() && has_avx2() && __builtin_cpu_supports("vpclmulqdq");
     return supported;
 }
 

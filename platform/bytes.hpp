@@ -87,6 +87,16 @@ struct line_scan {
     alignas(16) char blanked[most + 32];
 };
 
+// Whether the processor has AVX2, which some scans take where it is there.
+inline bool has_avx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+#else
+    return false;
+#endif
+}
+
 namespace bytes_detail {
 
 // The bits of `length` positions from the start of the 64-position word `w`.
@@ -148,16 +158,17 @@ struct line_sight {
     bool scanned = false;
 };
 
-namespace bytes_detail {
-
-// The line's text without its line end.
-inline std::size_t body_length(const char* text, std::size_t end) {
-    if (end > 0 && text[end - 1] == '\n') {
-        --end;
-        if (end > 0 && text[end - 1] == '\r') --end;
+// The length of a line's text of `length` bytes without its line end: a
+// "\n", or a CR LF (a CR counts as a line end only before a LF).
+inline std::size_t line_body_length(const char* text, std::size_t length) {
+    if (length > 0 && text[length - 1] == '\n') {
+        --length;
+        if (length > 0 && text[length - 1] == '\r') --length;
     }
-    return end;
+    return length;
 }
+
+namespace bytes_detail {
 
 // Finds the line's end and its underscores by two plain searches.
 inline line_sight find_line(const char* text, std::size_t limit) {
@@ -173,7 +184,7 @@ inline line_sight find_line(const char* text, std::size_t limit) {
 // scan_next_line for any processor: the line found, then scanned.
 inline line_sight scan_next_line_plain(const char* text, std::size_t limit, line_scan& scan) {
     line_sight sight = bytes_detail::find_line(text, limit);
-    const std::size_t body = bytes_detail::body_length(text, sight.end);
+    const std::size_t body = line_body_length(text, sight.end);
     if (body < line_scan::most) {
         scan_line(text, body, scan);
         sight.scanned = !scan.has_stop;
@@ -238,8 +249,7 @@ inline line_sight scan_next_line_plain(const char* text, std::size_t limit, line
 // processor can. Reads up to 63 bytes behind `limit`, not looked at.
 inline line_sight scan_next_line(const char* text, std::size_t limit, line_scan& scan) {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) return scan_next_line_wide(text, limit, scan);
+    if (has_avx2()) return scan_next_line_wide(text, limit, scan);
 #endif
     return scan_next_line_plain(text, limit, scan);
 }

@@ -13,7 +13,7 @@ using line_scanner = line_sight (*)(const char*, std::size_t, line_scan&);
 inline std::vector<std::pair<const char*, line_scanner>> line_scanners() {
     std::vector<std::pair<const char*, line_scanner>> all{{"plain", scan_next_line_plain}};
 #if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("avx2")) all.emplace_back("wide", scan_next_line_wide);
+    if (has_avx2()) all.emplace_back("wide", scan_next_line_wide);
 #endif
     return all;
 }
