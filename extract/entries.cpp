@@ -8,13 +8,10 @@
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
+#include <cstring>
 #include <string>
 
 namespace karven {
-
-bool is_head_keyword(std::string_view keyword) {
-    return keyword == "Host" || keyword == "Zone" || keyword == "Region";
-}
 
 bool read_possible_head_keyword(bool& head) {
     field_span keyword;
@@ -28,47 +25,51 @@ void write_selected_entry() {
     else write_entry();
 }
 
-namespace {
-
-// The header's end for a nodelist name and a line end: " via Nodelist: ",
-// the name, two line ends, each line feed of the name written as the line
-// end, as put_text writes it. A listing of every net writes one header for
-// each net, all with the same end, which is put together once.
-std::string_view header_end(std::string_view name, std::string_view line_end) {
-    static std::string end, made_for_name, made_for_line_end;
-    if (end.empty() || name != made_for_name || line_end != made_for_line_end) {
-        made_for_name = name;
-        made_for_line_end = line_end;
-        end = " via Nodelist: ";
-        for (char c : name) {
-            if (c == '\n') end += line_end;
-            else end += c;
-        }
-        end += line_end;
-        end += line_end;
+std::string listing_header_end() {
+    // The base name and the extension (with its ".") of the nodelist's
+    // name; the directory is not shown; for an archive, the member's. Each
+    // line feed of the name is written as the line end, as put_text writes
+    // it.
+    std::string_view name = archive_member_name(nodelist_file);
+    if (name.empty()) name = options.in_name;
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    const std::string_view line_end = out_file->crlf ? "\r\n" : "\n";
+    std::string end = " via Nodelist: ";
+    for (char c : name) {
+        if (c == '\n') end += line_end;
+        else end += c;
     }
+    end += line_end;
+    end += line_end;
     return end;
 }
 
-}  // namespace
+void write_listing_header(bool after_empty_line, std::string_view net, std::string_view end) {
+    // "\n                LISTING FOR NET%s via Nodelist: %s%s\n\n" (the search) or
+    // the same without the first "\n" (the net listing). The net is a
+    // field, so it holds no line feed and no NUL, and a file name holds no
+    // NUL: every piece goes out as it stands. A listing of every net writes
+    // one header for each net, into the buffer in one piece, unless a long
+    // file name makes it too long.
+    text_output& out = *out_file;
+    const std::string_view start = "                LISTING FOR NET";
+    const std::string_view before = !after_empty_line ? std::string_view() : out.crlf ? "\r\n" : "\n";
+    const std::size_t size = before.size() + start.size() + net.size() + end.size();
+    if (size > output_reserve_most) {
+        for (std::string_view piece : {before, start, net, end}) put_bytes(out, piece);
+        return;
+    }
+    char* to = reserve_output(out, size);
+    for (std::string_view piece : {before, start, net, end}) {
+        if (!piece.empty()) std::memcpy(to, piece.data(), piece.size());
+        to += piece.size();
+    }
+    commit_output(out, size);
+}
 
 void write_listing_header(bool after_empty_line, std::string_view net) {
-    // "\n                LISTING FOR NET%s via Nodelist: %s%s\n\n" (the search) or
-    // the same without the first "\n" (the net listing), with the net, the
-    // base name and the extension (with its ".") of the nodelist's name; the
-    // directory is not shown; for an archive, the member's. The net is a
-    // field, so it holds no line feed and no NUL, and a file name holds no
-    // NUL: every piece goes out as it stands.
-    std::string_view name = archive_member_name(nodelist_file);
-    if (name.empty()) name = options.in_name;
-    std::size_t slash = name.rfind('/');
-    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    text_output& out = *out_file;
-    const std::string_view line_end = out.crlf ? "\r\n" : "\n";
-    if (after_empty_line) put_bytes(out, line_end);
-    put_bytes(out, "                LISTING FOR NET");
-    put_bytes(out, net);
-    put_bytes(out, header_end(name, line_end));
+    write_listing_header(after_empty_line, net, listing_header_end());
 }
 
 }  // namespace karven

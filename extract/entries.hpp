@@ -3,6 +3,8 @@
 
 #include "nodelist/tokenizer.hpp"
 
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace karven {
@@ -10,7 +12,13 @@ namespace karven {
 // Field buffer size for the keyword and the number during a scan.
 constexpr std::size_t scan_field_size = 81;
 
-[[nodiscard]] bool is_head_keyword(std::string_view keyword);
+[[nodiscard]] inline bool is_head_keyword(std::string_view keyword) {
+    // Compared at the keywords' lengths, which the compiler then compares
+    // as whole words.
+    const char* p = keyword.data();
+    if (keyword.size() == 4) return std::memcmp(p, "Host", 4) == 0 || std::memcmp(p, "Zone", 4) == 0;
+    return keyword.size() == 6 && std::memcmp(p, "Region", 6) == 0;
+}
 
 // read_head_keyword for a line that begins with a head keyword.
 bool read_possible_head_keyword(bool& head);
@@ -20,17 +28,22 @@ bool read_possible_head_keyword(bool& head);
 // "Zone", "Region" or "Host" (no blank turned from an underscore, and no
 // cut to the buffer's size, can make or unmake one of these). After a head
 // entry line.field_pos stands where its number begins.
+// A head keyword is the whole of the first field, so a line that does not
+// begin with one is no head entry, as most lines are not: they begin with
+// a comma, or another keyword.
+inline bool may_be_head_entry(std::string_view text) {
+    const char first = text.empty() ? '\0' : text[0];
+    if (first != 'H' && first != 'Z' && first != 'R') return false;
+    return is_head_keyword(text.substr(0, first == 'R' ? 6 : 4));
+}
+
 inline bool read_head_keyword(bool& head) {
-    // A head keyword is the whole of the first field, so the line begins
-    // with it, and most lines begin with something else: a comma, or
-    // another keyword. Such a line has a first field unless it is empty,
+    // A line that is no head entry has a first field unless it is empty,
     // begins a comment or a line end, or begins with an empty field (two
     // commas).
     const std::string_view text = line.node_line;
+    if (may_be_head_entry(text)) return read_possible_head_keyword(head);
     const char first = text.empty() ? '\0' : text[0];
-    const bool may_be_head = (first == 'H' && text.starts_with("Host")) || (first == 'Z' && text.starts_with("Zone")) ||
-                             (first == 'R' && text.starts_with("Region"));
-    if (may_be_head) return read_possible_head_keyword(head);
     head = false;
     return !(first == '\0' || first == ';' || first == '\n' || (first == ',' && text.size() > 1 && text[1] == ','));
 }
@@ -42,5 +55,9 @@ void write_selected_entry();
 // The header line "LISTING FOR NET..." with the nodelist's file name, after
 // an empty line in the search.
 void write_listing_header(bool after_empty_line, std::string_view net);
+// The same with the end of the header (" via Nodelist: " and the name, and
+// the line ends) from listing_header_end, which is the same for every net.
+void write_listing_header(bool after_empty_line, std::string_view net, std::string_view end);
+[[nodiscard]] std::string listing_header_end();
 
 }  // namespace karven

@@ -5,6 +5,7 @@
 // by section, each section under its own header line.
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
+#include "layouts/layouts.hpp"
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
@@ -35,6 +36,7 @@ struct search_state {
     bool header_written = false;
     std::uint64_t match_count = 0;
     bool text_has_cr = false;  // see consider_line
+    std::string header_end = listing_header_end();
 };
 
 // The line that ends at `end`, without its line end (a CR counts as one
@@ -97,7 +99,7 @@ bool consider_line(std::string_view text, search_state& state) {
     if (options.net_mode && state.current_net != options.net_number) return true;
     if (!state.header_written) {
         if (!options.opt_dial)
-            write_listing_header(true, state.current_net);
+            write_listing_header(true, state.current_net, state.header_end);
         state.header_written = true;
     }
     write_selected_entry();
@@ -130,6 +132,10 @@ bool search_block(std::span<char> block, std::string_view text, search_state& st
 // whole, for its end and its underscores; the scan is handed on to the
 // column layout with the line. Returns false when the listing is over.
 bool list_block_of_all_nets(std::span<char> block, search_state& state) {
+    // An ordinary entry of a net whose header is written, in the column
+    // layout, goes straight to it: it is no head entry and no comment, and
+    // it is in the section being listed.
+    const bool straight_to_columns = !options.opt_labels && !options.net_mode && entry_layout_is_columns();
     line_scan scan;
     for (std::size_t begin = 0; begin < block.size();) {
         const line_sight sight = scan_next_line(block.data() + begin, block.size() - begin, scan);
@@ -137,7 +143,12 @@ bool list_block_of_all_nets(std::span<char> block, search_state& state) {
         if (sight.has_underscore) {
             take_line(nodelist_file, block, begin, end);
             if (sight.scanned) line.scan = &scan;
-            if (!consider_line("_", state)) return false;
+            if (sight.scanned && straight_to_columns && state.header_written && !may_be_head_entry(line.node_line) &&
+                write_scanned_column_entry()) {
+                ++state.match_count;
+            } else if (!consider_line("_", state)) {
+                return false;
+            }
         } else if (pass_line(block, begin, end, state) == head_entry::ends_search) {
             return false;
         }

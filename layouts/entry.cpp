@@ -17,6 +17,10 @@ namespace karven {
 
 bool entry_layout_is_raw() { return (options.opt_raw || options.opt_shrink) && !(options.opt_shrink && options.opt_dial); }
 
+bool entry_layout_is_columns() {
+    return !entry_layout_is_raw() && !options.opt_positional && !options.opt_dial;
+}
+
 void write_entry() {
     line.field_pos = 0;
     line.keep_underscores = false;
@@ -83,6 +87,12 @@ static_assert(sizeof blanks - 1 >= widest_column + 1);
 // What write_plain_columns copies at a time: a column's blanks, its field.
 constexpr std::size_t column_copy = sizeof blanks - 1;
 static_assert(column_copy + line_scan::most <= sizeof line_scan::blanked);
+// What it copies of the flags when the scan has that many bytes behind
+// them: at least the most it writes (column_field_size), in whole steps.
+constexpr std::size_t flags_copy = 96;
+static_assert(flags_copy >= column_field_size && flags_copy % 16 == 0);
+// The row's last column spills over no further than its flags copy.
+static_assert(column_width - 5 + column_copy <= column_width + flags_copy);
 
 // The fixed columns, each blanked and then given its field right-aligned
 // ("%W.Ps"), straight from the line. A column's copy may spill junk into
@@ -165,7 +175,7 @@ bool write_plain_columns(text_output& out, bool terse, std::size_t& pos) {
         if (flags > column_field_size) return false;  // a flag might be cut
     }
 
-    char* row = reserve_output(out, column_width + flags + 2 + column_copy);
+    char* row = reserve_output(out, column_width + flags_copy + 2);
     std::size_t used = 0;
     std::size_t begin = 0;
     for (int k = 0; k < fixed_fields; ++k) {
@@ -181,7 +191,14 @@ bool write_plain_columns(text_output& out, bool terse, std::size_t& pos) {
         }
         begin = end + 1;
     }
-    for (std::size_t i = 0; i < flags; i += 16) std::memcpy(row + used + i, scan.blanked + fixed_end + i, 16);
+    // The flags' length changes from line to line, so they are copied in
+    // as many bytes as the longest takes, where the scan has them, rather
+    // than by a loop whose end the processor would mistake.
+    if (fixed_end + flags_copy <= sizeof scan.blanked) {
+        std::memcpy(row + used, scan.blanked + fixed_end, flags_copy);
+    } else {
+        for (std::size_t i = 0; i < flags; i += 16) std::memcpy(row + used + i, scan.blanked + fixed_end + i, 16);
+    }
     used += flags;
     if (out.crlf) row[used++] = '\r';
     row[used++] = '\n';
@@ -214,6 +231,14 @@ void write_columns_by_field(text_output& out, bool terse, std::size_t& pos) {
 }
 
 }  // namespace
+
+bool write_scanned_column_entry() {
+    std::size_t pos = 0;
+    if (!write_plain_columns(*out_file, options.opt_terse, pos)) return false;
+    line.field_pos = pos;
+    line.keep_underscores = true;
+    return true;
+}
 
 void write_column_entry() {
     text_output& out = *out_file;

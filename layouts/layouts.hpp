@@ -36,8 +36,15 @@ void write_entry();
 // True when write_entry writes entries as the nodelist lines themselves.
 [[nodiscard]] bool entry_layout_is_raw();
 
+// True when write_entry writes entries in the column layout (/T included).
+[[nodiscard]] bool entry_layout_is_columns();
+
 void write_dial_entry();
 void write_column_entry();
+// write_column_entry for a line that is no comment and stands scanned in
+// line.scan, as the listing of every net has most lines: returns false,
+// having written nothing, when the line needs to be split field by field.
+[[nodiscard]] bool write_scanned_column_entry();
 void write_positional_entry();
 
 // Writes the current line as a three-line mailing label whose address line

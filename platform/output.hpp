@@ -90,9 +90,11 @@ void put_blanks(text_output& out, std::size_t count);
 
 // "%W.Ps": at most `precision` characters of `text`, right-aligned in `width` columns.
 void put_right(text_output& out, std::string_view text, std::size_t width, std::size_t precision);
-// Room for `count` bytes (at most 4 KiB) at the end of the buffer, to be
-// filled by the caller and taken with commit_output. Inline where the
-// buffer has the room, as it has for nearly every entry.
+// The most that reserve_output gives room for at once.
+constexpr std::size_t output_reserve_most = 4096;
+// Room for `count` bytes (at most output_reserve_most) at the end of the
+// buffer, to be filled by the caller and taken with commit_output. Inline
+// where the buffer has the room, as it has for nearly every entry.
 [[nodiscard]] char* reserve_output_room(text_output& out, std::size_t count);
 [[nodiscard]] inline char* reserve_output(text_output& out, std::size_t count) {
     if (out.buffer.size() - out.used >= count) [[likely]]

@@ -1,6 +1,6 @@
 // The header line above each net: written in one piece for an ordinary
-// name, and piece by piece, with its line feeds translated, for a name that
-// holds one or is too long for one piece. Both ways give the same bytes.
+// name, and piece by piece for a name too long for one piece; a name's line
+// feeds are written as line ends. Both ways give the same bytes.
 #include "driver/run_options.hpp"
 #include "extract/entries.hpp"
 #include "support/capture.hpp"
