@@ -11,6 +11,7 @@
 #include "platform/bytes.hpp"
 #include "platform/output.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace karven {
@@ -87,8 +88,9 @@ static_assert(sizeof blanks - 1 >= widest_column + 1);
 // What write_plain_columns copies at a time: a column's blanks, its field.
 constexpr std::size_t column_copy = sizeof blanks - 1;
 static_assert(column_copy + line_scan::most <= sizeof line_scan::blanked);
-// What it copies of the flags when the scan has that many bytes behind
-// them: at least the most it writes (column_field_size), in whole steps.
+// What it copies of the flags in one piece, when they are no longer and
+// the scan has that many bytes behind them: most lines' flags; longer
+// ones go sixteen bytes a step.
 constexpr std::size_t flags_copy = 96;
 static_assert(flags_copy >= column_field_size && flags_copy % 16 == 0);
 // The row's last column spills over no further than its flags copy.
@@ -147,6 +149,21 @@ std::size_t cursor_behind_flags(std::string_view text, std::size_t body) {
     return body < text.size() ? body : body + 1;
 }
 
+// Whether each flag of a scanned line, behind the comma at `from`, is short
+// enough for the field buffer (column_field_size), which would cut it.
+bool flags_fit(const line_scan& scan, std::size_t from, std::size_t body) {
+    constexpr std::size_t longest = column_field_size - 1;
+    std::size_t last = from;  // the comma before the flag
+    for (std::size_t word = from / 64; word < line_scan::words; ++word)
+        for (std::uint64_t bits = scan.commas[word]; bits != 0; bits &= bits - 1) {
+            const std::size_t at = 64 * word + static_cast<unsigned>(std::countr_zero(bits));
+            if (at <= last) continue;
+            if (at - last - 1 > longest) return false;
+            last = at;
+        }
+    return body - last - 1 <= longest;
+}
+
 // An ordinary line, written in a few passes over the whole of it. One scan
 // finds its commas and blanks its commas and underscores. When it has no
 // other field stop, no empty field and no flag that the field buffer would
@@ -172,10 +189,10 @@ bool write_plain_columns(text_output& out, bool terse, std::size_t& pos) {
     std::size_t flags = 0;  // the flags' bytes, their first blank included
     if (has_flags && !terse) {
         flags = body - fixed_end - (text[body - 1] == ',' ? 1 : 0);
-        if (flags > column_field_size) return false;  // a flag might be cut
+        if (flags > column_field_size && !flags_fit(scan, fixed_end, body)) return false;
     }
 
-    char* row = reserve_output(out, column_width + flags_copy + 2);
+    char* row = reserve_output(out, column_width + std::max(flags_copy, flags + 16) + 2);
     std::size_t used = 0;
     std::size_t begin = 0;
     for (int k = 0; k < fixed_fields; ++k) {
@@ -194,7 +211,7 @@ bool write_plain_columns(text_output& out, bool terse, std::size_t& pos) {
     // The flags' length changes from line to line, so they are copied in
     // as many bytes as the longest takes, where the scan has them, rather
     // than by a loop whose end the processor would mistake.
-    if (fixed_end + flags_copy <= sizeof scan.blanked) {
+    if (flags <= flags_copy && fixed_end + flags_copy <= sizeof scan.blanked) {
         std::memcpy(row + used, scan.blanked + fixed_end, flags_copy);
     } else {
         for (std::size_t i = 0; i < flags; i += 16) std::memcpy(row + used + i, scan.blanked + fixed_end + i, 16);

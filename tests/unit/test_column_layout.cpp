@@ -132,11 +132,18 @@ TEST(ColumnLayout, MatchesReadingFieldsOneByOne) {
 
 TEST(ColumnLayout, LongAndPlainFlags) {
     const std::string fixed = ",1,S,L,Y,P,300,";
-    for (const std::string& flags : {std::string("CM,XA,V34"), std::string(80, 'F'), std::string(81, 'F'),
-                                     std::string(79, 'F') + ",G", std::string("A__B,C_D"), std::string("CM,")}) {
+    std::string many;  // short flags, more bytes than one flag may hold
+    for (int k = 0; k < 30; ++k) many += "XA" + std::to_string(k) + ",";
+    for (const std::string& flags :
+         {std::string("CM,XA,V34"), std::string(80, 'F'), std::string(81, 'F'), std::string(79, 'F') + ",G",
+          std::string("A__B,C_D"), std::string("CM,"), many.substr(0, 90), many.substr(0, 100) + "Z", many,
+          many.substr(0, 40) + std::string(80, 'F') + ",CM", many.substr(0, 40) + std::string(81, 'F') + ",CM",
+          many.substr(0, 40) + std::string(80, 'F'), many.substr(0, 40) + std::string(81, 'F'),
+          std::string(80, 'F') + "," + std::string(80, 'G')}) {
         const std::string entry = fixed + flags + "\n";
         for (std::size_t slack : {0, 64})
             EXPECT_EQ(columns_written(entry, false, slack), columns_one_by_one(entry, false)) << flags;
+        expect_scanned_columns(entry, false);
     }
 }
 
