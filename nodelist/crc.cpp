@@ -150,19 +150,18 @@ const char* find_lone_lf(const char* from, const char* end, char before) {
     return end;
 }
 
-// Adds body bytes, putting a CR in front of each LF that has none. The
-// bytes go to the CRC in runs that end only there, so that a file with CR
-// LF line ends is taken in whole blocks.
-void add_body(crc_check& check, const char* bytes, std::size_t count) {
+// The CRC of body bytes, going on from `crc`, with a CR put in front of
+// each LF that has none; `before` is the byte in front of them. The bytes
+// go to the CRC in runs that end only there, so that a file with CR LF
+// line ends is taken in whole blocks.
+std::uint16_t add_body_in_runs(std::uint16_t crc, const char* bytes, std::size_t count, char before) {
     const char* end = bytes + count;
     const char* run = bytes;  // the first byte not yet added
-    std::uint16_t crc = check.value;
-    for (const char* lf = find_lone_lf(bytes, end, check.last); lf < end; lf = find_lone_lf(lf + 1, end, '\n')) {
+    for (const char* lf = find_lone_lf(bytes, end, before); lf < end; lf = find_lone_lf(lf + 1, end, '\n')) {
         crc = add_byte(update_crc16(crc, run, static_cast<std::size_t>(lf - run)), '\r');
         run = lf;
     }
-    check.value = update_crc16(crc, run, static_cast<std::size_t>(end - run));
-    if (count > 0) check.last = end[-1];
+    return update_crc16(crc, run, static_cast<std::size_t>(end - run));
 }
 
 #if defined(__x86_64__)
@@ -275,7 +274,99 @@ bool can_fold_wide() {
     return add_step(0, last);
 }
 
+[[gnu::target("avx2")]] inline void load_block(__m256i* raw, const unsigned char* p) {
+    for (int k = 0; k < 4; ++k) raw[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+}
+
+// Whether a 128-byte block, loaded in `raw`, holds a LF without a CR right
+// before it; `cr_before` tells whether the byte before the block is a CR,
+// and is left telling whether the block's last byte is one.
+[[gnu::target("avx2")]] inline std::uint64_t bytes_equal(const __m256i* raw, char c) {
+    const __m256i of = _mm256_set1_epi8(c);
+    return std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw[0], of)))) |
+           std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw[1], of)))) << 32;
+}
+
+[[gnu::target("avx2")]] inline bool has_lone_lf(const __m256i raw[4], bool& cr_before) {
+    const std::uint64_t lfs[2] = {bytes_equal(raw, '\n'), bytes_equal(raw + 2, '\n')};
+    const std::uint64_t crs[2] = {bytes_equal(raw, '\r'), bytes_equal(raw + 2, '\r')};
+    const std::uint64_t lone = (lfs[0] & ~(crs[0] << 1 | std::uint64_t(cr_before))) | (lfs[1] & ~(crs[1] << 1 | crs[0] >> 63));
+    cr_before = crs[1] >> 63 != 0;
+    return lone != 0;
+}
+
+// fold_crc16_wide for the body of a nodelist, which counts each LF as CR LF:
+// takes the whole 128-byte blocks at the start of [p, p + count) up to the
+// first that holds a LF without its CR, looking for one in the same pass.
+// `cr_before` tells whether the byte before `p` is a CR. Leaves `count`
+// with what it did not take, and returns the CRC of what it took.
+[[gnu::target("vpclmulqdq,avx2,pclmul,ssse3")]] std::uint16_t fold_crc16_wide_to_lone_lf(std::uint16_t crc,
+                                                                                       const unsigned char* p,
+                                                                                       std::size_t& count,
+                                                                                       bool cr_before) {
+    static const __m128i by_one = _mm_set_epi64x(power_of_x(192), power_of_x(128));
+    static const __m256i by_eight =
+        _mm256_set_epi64x(power_of_x(1088), power_of_x(1024), power_of_x(1088), power_of_x(1024));
+    const __m256i reversed = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+                                              15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    __m256i raw[4];
+    if (count < 128) return crc;
+    load_block(raw, p);
+    if (has_lone_lf(raw, cr_before)) return crc;
+    __m256i a[4];
+    for (int k = 0; k < 4; ++k) a[k] = _mm256_shuffle_epi8(raw[k], reversed);
+    a[0] = _mm256_xor_si256(a[0], _mm256_set_epi64x(0, 0, static_cast<long long>(std::uint64_t(crc) << 48), 0));
+    p += 128;
+    count -= 128;
+    for (; count >= 128; count -= 128, p += 128) {
+        load_block(raw, p);
+        if (has_lone_lf(raw, cr_before)) break;
+        for (int k = 0; k < 4; ++k)
+            a[k] = _mm256_xor_si256(fold_wide(a[k], by_eight), _mm256_shuffle_epi8(raw[k], reversed));
+    }
+    __m128i joined = _mm256_castsi256_si128(a[0]);
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) joined = _mm_xor_si128(fold(joined, by_one), _mm256_castsi256_si128(a[k]));
+        joined = _mm_xor_si128(fold(joined, by_one), _mm256_extracti128_si256(a[k], 1));
+    }
+    unsigned char last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(joined, reversed_bytes()));
+    return add_step(0, last);
+}
+
 #endif
+
+// Adds body bytes, as add_body_in_runs counts them. With the widest fold,
+// the blocks without a LF lacking its CR are folded as they are looked
+// through, and only the others go by runs.
+void add_body(crc_check& check, const char* bytes, std::size_t count) {
+    std::uint16_t crc = check.value;
+#if defined(__x86_64__)
+    if (can_fold_wide()) {
+        const char* p = bytes;
+        const char* end = bytes + count;
+        char before = check.last;
+        while (p < end) {
+            std::size_t left = static_cast<std::size_t>(end - p);
+            crc = fold_crc16_wide_to_lone_lf(crc, reinterpret_cast<const unsigned char*>(p), left, before == '\r');
+            const bool folded = left < static_cast<std::size_t>(end - p);
+            if (folded) {
+                p = end - left;
+                before = p[-1];
+            }
+            // The block with the LF, or the last bytes; more when no block
+            // was folded, as in a file whose every line ends in a LF alone.
+            const std::size_t piece = std::min<std::size_t>(left, folded ? 128 : 4096);
+            crc = add_body_in_runs(crc, p, piece, before);
+            p += piece;
+            before = p[-1];
+        }
+    } else
+#endif
+        crc = add_body_in_runs(crc, bytes, count, check.last);
+    check.value = crc;
+    if (count > 0) check.last = bytes[count - 1];
+}
 
 }  // namespace
 

@@ -144,6 +144,20 @@ std::string mixed_line_ends(bool as_counted) {
     return text;
 }
 
+// Long runs of CR LF lines, which are folded in blocks, broken by a LF
+// without its CR, two of them in a row, and a CR alone; and the same text as
+// the header's CRC would count it.
+std::string long_runs_and_lone_lfs(bool as_counted) {
+    std::string text;
+    const char* lone = as_counted ? "\r\n" : "\n";
+    for (int line = 0; line < 120; ++line) {
+        text += std::string(40 + line * 7 % 53, static_cast<char>('A' + line % 26));
+        text += line % 37 == 36 ? lone : line % 53 == 52 ? "\r" : "\r\n";
+        if (line == 70) text += std::string(lone) + lone;
+    }
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, CrcCheck,
     ::testing::Values(
@@ -156,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         check_case{"line_ends_at_every_offset", header_for(mixed_line_ends(true)) + mixed_line_ends(false), false},
         check_case{"line_ends_at_every_offset_one_lost",
                    header_for(mixed_line_ends(true)) + replaced_once(mixed_line_ends(false), "\r\r\n", "\r\n"), true},
+        check_case{"long_runs_and_lone_lfs", header_for(long_runs_and_lone_lfs(true)) + long_runs_and_lone_lfs(false),
+                   false},
+        check_case{"long_runs_and_lone_lfs_one_lost",
+                   header_for(long_runs_and_lone_lfs(true)) + replaced_once(long_runs_and_lone_lfs(false), "\r\n", "\n\n"),
+                   true},
         check_case{"header_ends_in_lf_alone", ";A x : " + std::to_string(crc16_bitwise("a\r\n")) + "\na\n", false},
         check_case{"body_starting_with_an_empty_line", ";A x : " + std::to_string(crc16_bitwise("\r\nz")) + "\r\n\nz",
                    false},
