@@ -93,8 +93,6 @@ static_assert(column_copy + line_scan::most <= sizeof line_scan::blanked);
 // ones go sixteen bytes a step.
 constexpr std::size_t flags_copy = 96;
 static_assert(flags_copy >= column_field_size && flags_copy % 16 == 0);
-// The row's last column spills over no further than its flags copy.
-static_assert(column_width - 5 + column_copy <= column_width + flags_copy);
 
 // The fixed columns, each blanked and then given its field right-aligned
 // ("%W.Ps"), straight from the line. A column's copy may spill junk into
@@ -133,6 +131,31 @@ struct column_format {
 };
 constexpr column_format fixed_formats[fixed_fields] = {{4, 4}, {5, 4}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {5, 4}};
 constexpr int location_field = 3;
+
+// What write_plain_columns writes of each column in one piece: blanks,
+// then the field from the blanked line, at least its precision. The field's
+// copy spills over into the next column written, which blanks as much first.
+struct column_copy_sizes {
+    std::size_t blanks;
+    std::size_t field;
+};
+constexpr column_copy_sizes plain_copies[fixed_fields] = {{8, 8}, {8, 8}, {32, 32}, {32, 32}, {32, 32}, {32, 16}, {16, 8}};
+
+constexpr bool plain_copies_cover() {
+    std::size_t start = 0;
+    for (int k = 0; k < fixed_fields; ++k) {
+        const column_copy_sizes c = plain_copies[k];
+        if (c.blanks < fixed_formats[k].width || c.field < fixed_formats[k].precision || c.field > column_copy) return false;
+        // The next column, and under /T the one behind the location.
+        for (int next : {k + 1, k + 2})
+            if (next < fixed_fields && (next == k + 1 || k + 1 == location_field) && plain_copies[next].blanks < c.field)
+                return false;
+        start += fixed_formats[k].width;
+        if (start + c.field > column_width + flags_copy) return false;  // within the row's room
+    }
+    return true;
+}
+static_assert(plain_copies_cover());
 
 // " %s": one blank, then the flag.
 void put_flag(text_output& out, const field_span& field) {
@@ -195,6 +218,7 @@ bool write_plain_columns(text_output& out, bool terse, std::size_t& pos) {
     char* row = reserve_output(out, column_width + std::max(flags_copy, flags + 16) + 2);
     std::size_t used = 0;
     std::size_t begin = 0;
+#pragma GCC unroll 7
     for (int k = 0; k < fixed_fields; ++k) {
         const std::size_t end = k < found ? commas[k] : body;
         if (!(terse && k == location_field)) {
@@ -202,8 +226,8 @@ bool write_plain_columns(text_output& out, bool terse, std::size_t& pos) {
             const std::size_t n = end - begin < f.precision ? end - begin : f.precision;
             // Blanks, then the field right-aligned; both spill over into the
             // next column, which is written afterwards.
-            std::memcpy(row + used, blanks, column_copy);
-            std::memcpy(row + used + f.width - n, scan.blanked + begin, column_copy);
+            std::memcpy(row + used, blanks, plain_copies[k].blanks);
+            std::memcpy(row + used + f.width - n, scan.blanked + begin, plain_copies[k].field);
             used += f.width;
         }
         begin = end + 1;
