@@ -14,6 +14,17 @@
 namespace karven {
 
 bool read_possible_head_keyword(bool& head) {
+    // Nearly always the keyword, a comma and the number: the number begins
+    // behind the comma. Anything else is read as the tokenizer reads it.
+    using namespace tokenizer_detail;
+    const std::string_view text = line.node_line;
+    const std::size_t length = text[0] == 'R' ? 6 : 4;
+    if (text.size() > length + 1 && text[length] == ',' && !(class_of(text[length + 1]) & separator) &&
+        is_head_keyword(text.substr(0, length))) {
+        line.field_pos = length + 1;
+        head = true;
+        return true;
+    }
     field_span keyword;
     const bool found = find_field(0, keyword);
     head = found && is_head_keyword(line.node_line.substr(keyword.begin, keyword.length));

@@ -54,10 +54,10 @@ enum class head_entry { none, opened, ends_search };
 head_entry open_section(bool head, search_state& state) {
     if (!head) return head_entry::none;
     if (options.net_mode && state.match_count > 0) return head_entry::ends_search;  // the net's section is over
-    char field[scan_field_size];
-    if (!get_field(field, line.field_pos, sizeof field)) return head_entry::none;
+    field_span number;
+    if (!find_field(line.field_pos, number)) return head_entry::none;
     state.header_written = false;
-    state.current_net = field;
+    assign_field(state.current_net, number, scan_field_size);
     return head_entry::opened;
 }
 

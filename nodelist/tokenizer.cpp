@@ -18,4 +18,11 @@ bool get_field(char* dest, std::size_t start, std::size_t size) {
     return moved;
 }
 
+void assign_field(std::string& dest, const field_span& field, std::size_t size) {
+    dest.assign(line.node_line.data() + field.begin, field.length < size - 1 ? field.length : size - 1);
+    if (!line.keep_underscores)
+        for (char& c : dest)
+            if (c == '_') c = ' ';
+}
+
 }  // namespace karven

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace karven {
@@ -109,6 +110,9 @@ inline bool scan_field(const char* text, std::size_t length, std::size_t slack, 
     while (pos < length && (class_of(text[pos]) & separator)) ++pos;
     return pos != start;
 }
+
+// What get_field copies of the field that find_field found, as a string.
+void assign_field(std::string& dest, const field_span& field, std::size_t size);
 
 // Finds the field at `start` like get_field, without copying it: `text` is
 // what get_field would copy into a buffer large enough, underscores not yet

@@ -116,6 +116,7 @@ TEST(HeadKeyword, IsWhatTheFirstFieldSays) {
         "Hub,1,S",   "Host,1,S",   "Host",       "Hostx,1",  "Zone,2",   "Zone 2",  "Region,5", "Regio,5",
         "Pvt,1",     " Host,1",    "Host ,1",    "\rHost,1", "R",        "Z,1",     "H\n",      std::string(1, '\0'),
         std::string("Zo\0ne", 5),  "Down,1,S",   "\x1a",     ",x,Host",  "Hold,,",  "Zone,,1",
+        "Host,",     "Host, 1",    "Region,",    "Region, 5", "Zone,\n", "Host;1",  "Region,5,R", "Host,\n1",
     };
     for (const std::string& text : lines) {
         set_line_text(text);

@@ -1,4 +1,4 @@
-// get_field against a table of lines.
+// get_field, and assign_field behind find_field, against a table of lines.
 #include "nodelist/tokenizer.hpp"
 #include "support/capture.hpp"
 
@@ -35,6 +35,11 @@ TEST_P(Tokenizer, ReadsFieldsInTurn) {
     line.keep_underscores = c.keep_underscores;
     std::size_t pos = c.start;
     for (std::size_t i = 0; i < c.reads.size(); ++i) {
+        field_span span;
+        find_field(pos, span);
+        std::string assigned = "left from before";
+        assign_field(assigned, span, c.size);
+        EXPECT_EQ(assigned, c.reads[i].text) << "read " << i << " into a string";
         char field[128];
         bool found = get_field(field, pos, c.size);
         EXPECT_EQ(std::string(field), c.reads[i].text) << "read " << i;
