@@ -68,7 +68,8 @@ void write_listing_header(bool after_empty_line, std::string_view net, std::stri
     const std::string_view before = !after_empty_line ? std::string_view() : out.crlf ? "\r\n" : "\n";
     const std::size_t size = before.size() + start.size() + net.size() + end.size();
     if (size > output_reserve_most) {
-        for (std::string_view piece : {before, start, net, end}) put_bytes(out, piece);
+        for (std::string_view piece : {before, start, net, end})
+            if (!piece.empty()) put_bytes(out, piece);
         return;
     }
     char* to = reserve_output(out, size);
