@@ -23,11 +23,6 @@ constexpr std::size_t scan_field_size = 81;
 // read_head_keyword for a line that begins with a head keyword.
 bool read_possible_head_keyword(bool& head);
 
-// Reads the keyword of the current line without copying it. Returns false
-// when the line has no first field; `head` tells whether the keyword is
-// "Zone", "Region" or "Host" (no blank turned from an underscore, and no
-// cut to the buffer's size, can make or unmake one of these). After a head
-// entry line.field_pos stands where its number begins.
 // A head keyword is the whole of the first field, so a line that does not
 // begin with one is no head entry, as most lines are not: they begin with
 // a comma, or another keyword.
@@ -37,6 +32,11 @@ inline bool may_be_head_entry(std::string_view text) {
     return is_head_keyword(text.substr(0, first == 'R' ? 6 : 4));
 }
 
+// Reads the keyword of the current line without copying it. Returns false
+// when the line has no first field; `head` tells whether the keyword is
+// "Zone", "Region" or "Host" (no blank turned from an underscore, and no
+// cut to the buffer's size, can make or unmake one of these). After a head
+// entry line.field_pos stands where its number begins.
 inline bool read_head_keyword(bool& head) {
     // A line that is no head entry has a first field unless it is empty,
     // begins a comment or a line end, or begins with an empty field (two

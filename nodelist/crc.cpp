@@ -186,6 +186,14 @@ std::uint16_t power_of_x(std::size_t n) { return shift_crc(1, n / 8); }
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), reversed_bytes());
 }
 
+// The CRC of the blocks an accumulator stands for: the accumulator times
+// x^16, its sixteen bytes put through the tables.
+[[gnu::target("ssse3")]] inline std::uint16_t crc_of_accumulator(__m128i a) {
+    unsigned char last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(a, reversed_bytes()));
+    return add_step(0, last);
+}
+
 // A_hi by_hi + A_lo by_lo, each product of 64 by 16 bits.
 [[gnu::target("pclmul")]] inline __m128i fold(__m128i a, __m128i by) {
     return _mm_xor_si128(_mm_clmulepi64_si128(a, by, 0x11), _mm_clmulepi64_si128(a, by, 0x00));
@@ -219,9 +227,7 @@ std::uint16_t power_of_x(std::size_t n) { return shift_crc(1, n / 8); }
     a = _mm_xor_si128(fold(a, by_one), a2);
     a = _mm_xor_si128(fold(a, by_one), a3);
     for (; count >= 16; count -= 16, p += 16) a = _mm_xor_si128(fold(a, by_one), load(p));
-    unsigned char last[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(a, reversed_bytes()));
-    return add_step(0, last);
+    return crc_of_accumulator(a);
 }
 
 // Runs at least this long are folded 256 bits at a time where the
@@ -236,15 +242,31 @@ bool can_fold_wide() {
 
 // Thirty-two bytes as two 128-bit polynomials, one in each half, as load
 // takes sixteen.
-[[gnu::target("avx2")]] inline __m256i load_wide(const unsigned char* q) {
+[[gnu::target("avx2")]] inline __m256i as_polynomials(__m256i bytes) {
     const __m256i reversed = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
                                               15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), reversed);
+    return _mm256_shuffle_epi8(bytes, reversed);
+}
+
+[[gnu::target("avx2")]] inline __m256i load_wide(const unsigned char* q) {
+    return as_polynomials(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)));
 }
 
 // fold in each half.
 [[gnu::target("vpclmulqdq,avx2")]] inline __m256i fold_wide(__m256i a, __m256i by) {
     return _mm256_xor_si256(_mm256_clmulepi64_epi128(a, by, 0x11), _mm256_clmulepi64_epi128(a, by, 0x00));
+}
+
+// The eight accumulators of the wide fold in one, in the order of their
+// blocks.
+[[gnu::target("vpclmulqdq,avx2,pclmul,ssse3")]] inline __m128i join_accumulators(const __m256i a[4]) {
+    static const __m128i by_one = _mm_set_epi64x(power_of_x(192), power_of_x(128));
+    __m128i joined = _mm256_castsi256_si128(a[0]);
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) joined = _mm_xor_si128(fold(joined, by_one), _mm256_castsi256_si128(a[k]));
+        joined = _mm_xor_si128(fold(joined, by_one), _mm256_extracti128_si256(a[k], 1));
+    }
+    return joined;
 }
 
 // fold_crc16 with eight accumulators in the halves of four 256-bit ones,
@@ -263,30 +285,25 @@ bool can_fold_wide() {
     count -= 128;
     for (; count >= 128; count -= 128, p += 128)
         for (int k = 0; k < 4; ++k) a[k] = _mm256_xor_si256(fold_wide(a[k], by_eight), load_wide(p + 32 * k));
-    __m128i joined = _mm256_castsi256_si128(a[0]);
-    for (int k = 0; k < 4; ++k) {
-        if (k > 0) joined = _mm_xor_si128(fold(joined, by_one), _mm256_castsi256_si128(a[k]));
-        joined = _mm_xor_si128(fold(joined, by_one), _mm256_extracti128_si256(a[k], 1));
-    }
+    __m128i joined = join_accumulators(a);
     for (; count >= 16; count -= 16, p += 16) joined = _mm_xor_si128(fold(joined, by_one), load(p));
-    unsigned char last[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(joined, reversed_bytes()));
-    return add_step(0, last);
+    return crc_of_accumulator(joined);
 }
 
 [[gnu::target("avx2")]] inline void load_block(__m256i* raw, const unsigned char* p) {
     for (int k = 0; k < 4; ++k) raw[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
 }
 
-// Whether a 128-byte block, loaded in `raw`, holds a LF without a CR right
-// before it; `cr_before` tells whether the byte before the block is a CR,
-// and is left telling whether the block's last byte is one.
+// The bytes of raw[0] and raw[1] that are `c`, a bit each.
 [[gnu::target("avx2")]] inline std::uint64_t bytes_equal(const __m256i* raw, char c) {
     const __m256i of = _mm256_set1_epi8(c);
     return std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw[0], of)))) |
            std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw[1], of)))) << 32;
 }
 
+// Whether a 128-byte block, loaded in `raw`, holds a LF without a CR right
+// before it; `cr_before` tells whether the byte before the block is a CR,
+// and is left telling whether the block's last byte is one.
 [[gnu::target("avx2")]] inline bool has_lone_lf(const __m256i raw[4], bool& cr_before) {
     const std::uint64_t lfs[2] = {bytes_equal(raw, '\n'), bytes_equal(raw + 2, '\n')};
     const std::uint64_t crs[2] = {bytes_equal(raw, '\r'), bytes_equal(raw + 2, '\r')};
@@ -304,34 +321,24 @@ bool can_fold_wide() {
                                                                                        const unsigned char* p,
                                                                                        std::size_t& count,
                                                                                        bool cr_before) {
-    static const __m128i by_one = _mm_set_epi64x(power_of_x(192), power_of_x(128));
     static const __m256i by_eight =
         _mm256_set_epi64x(power_of_x(1088), power_of_x(1024), power_of_x(1088), power_of_x(1024));
-    const __m256i reversed = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
-                                              15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     __m256i raw[4];
     if (count < 128) return crc;
     load_block(raw, p);
     if (has_lone_lf(raw, cr_before)) return crc;
     __m256i a[4];
-    for (int k = 0; k < 4; ++k) a[k] = _mm256_shuffle_epi8(raw[k], reversed);
+    for (int k = 0; k < 4; ++k) a[k] = as_polynomials(raw[k]);
     a[0] = _mm256_xor_si256(a[0], _mm256_set_epi64x(0, 0, static_cast<long long>(std::uint64_t(crc) << 48), 0));
     p += 128;
     count -= 128;
     for (; count >= 128; count -= 128, p += 128) {
         load_block(raw, p);
         if (has_lone_lf(raw, cr_before)) break;
-        for (int k = 0; k < 4; ++k)
-            a[k] = _mm256_xor_si256(fold_wide(a[k], by_eight), _mm256_shuffle_epi8(raw[k], reversed));
+        for (int k = 0; k < 4; ++k) a[k] = _mm256_xor_si256(fold_wide(a[k], by_eight), as_polynomials(raw[k]));
     }
-    __m128i joined = _mm256_castsi256_si128(a[0]);
-    for (int k = 0; k < 4; ++k) {
-        if (k > 0) joined = _mm_xor_si128(fold(joined, by_one), _mm256_castsi256_si128(a[k]));
-        joined = _mm_xor_si128(fold(joined, by_one), _mm256_extracti128_si256(a[k], 1));
-    }
-    unsigned char last[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(joined, reversed_bytes()));
-    return add_step(0, last);
+    const __m128i joined = join_accumulators(a);
+    return crc_of_accumulator(joined);
 }
 
 #endif
