@@ -121,9 +121,8 @@ void check_nodelist_crc() {
     finish_first_pass(nodelist_file);
     const crc_check& crc = nodelist_file.crc;
     if (stopped_early(nodelist_file) || !crc_differs(crc)) return;
-    say("\nWARNING Nodelist CRC is %s, its first line says %s: the nodelist may be damaged\n",
-        std::to_string(crc.value), std::to_string(crc.stated));
-    note_shortfall();
+    warn("\nWARNING Nodelist CRC is %s, its first line says %s: the nodelist may be damaged\n",
+         std::to_string(crc.value), std::to_string(crc.stated));
 }
 
 // A failed write on the terminal is reported where it can still be seen.

@@ -132,20 +132,19 @@ bool names_console(const std::string& name) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// True when `path` names the file the nodelist was opened from.
-bool is_nodelist_file(const std::string& path) {
-    struct stat out {}, in {};
-    return ::stat(path.c_str(), &out) == 0 && ::fstat(nodelist_file.fd, &in) == 0 && same_file(out, in);
+// True when `path` names the file open on `fd`.
+bool names_open_file(const std::string& path, int fd) {
+    struct stat named {}, open_file {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open_file) == 0 && same_file(named, open_file);
 }
+
+// True when `path` names the file the nodelist was opened from.
+bool is_nodelist_file(const std::string& path) { return names_open_file(path, nodelist_file.fd); }
 
 // True when `path` names the file that standard output already writes:
 // written through a second descriptor, its bytes would land over the
 // console's.
-bool is_standard_output(const std::string& path) {
-    struct stat out {}, console_file {};
-    return ::stat(path.c_str(), &out) == 0 && ::fstat(STDOUT_FILENO, &console_file) == 0 &&
-           same_file(out, console_file);
-}
+bool is_standard_output(const std::string& path) { return names_open_file(path, STDOUT_FILENO); }
 
 void halt_reading() { nodelist_file.halted = true; }
 

@@ -7,6 +7,8 @@
 // 2. Everything else exits with 0; where 1 and 2 both apply, 1.
 #pragma once
 
+#include "platform/output.hpp"
+
 #include <string_view>
 
 namespace karven {
@@ -21,6 +23,14 @@ void reset_run_status();
 
 // The run goes on, but will end with status 2.
 inline void note_shortfall() { status.shortfall = true; }
+
+// A warning on the console about something not done as asked: the run
+// goes on and will end with status 2.
+template <typename... Args>
+void warn(std::string_view format, const Args&... args) {
+    say(format, args...);
+    note_shortfall();
+}
 
 // The line that follows an error message and says why: four blanks and the
 // system's description of `error` (an errno value).

@@ -41,13 +41,6 @@ bool read_value(std::string& value, std::size_t start, std::size_t capacity) {
 
 bool has_wildcard(std::string_view argument) { return argument.find_first_of("*?") != std::string_view::npos; }
 
-// A warning about a switch that was refused, wholly or in part.
-template <typename... Args>
-void warn(std::string_view format, const Args&... args) {
-    say(format, args...);
-    note_shortfall();
-}
-
 // The value of /I and /O: the argument behind the letter as typed, less the
 // blanks and commas directly behind the letter.
 std::string file_name_value(std::string_view argument) {

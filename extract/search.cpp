@@ -61,10 +61,6 @@ head_entry open_section(bool head, search_state& state) {
     return head_entry::opened;
 }
 
-// Brings the section state up to date over the lines of [from, to), none of
-// which holds the text: it walks back to the latest head entry whose number
-// can be read. Returns false when a head entry
-// there ends the search in one net.
 // What the line of [begin, end), which does not hold the text, does to
 // the section state.
 head_entry pass_line(std::span<const char> block, std::size_t begin, std::size_t end, search_state& state) {
@@ -74,6 +70,10 @@ head_entry pass_line(std::span<const char> block, std::size_t begin, std::size_t
     return open_section(head, state);
 }
 
+// Brings the section state up to date over the lines of [from, to), none of
+// which holds the text: it walks back to the latest head entry whose number
+// can be read. Returns false when a head entry there ends the search in one
+// net.
 bool pass_lines(std::span<const char> block, std::size_t from, std::size_t to, search_state& state) {
     for (std::size_t end = to; end > from;) {
         const std::size_t begin = line_begin(block, end - 1, from);

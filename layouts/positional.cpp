@@ -60,9 +60,7 @@ void write_positional_entry() {
                 put_char(out, ' ');  // " %-25s"
                 put_left(out, std::string_view(flags, flags_length), 25);
                 break;
-            default:
-                say("\nWARNING Invalid Positional Switch Specified >%c<\n\n", letter);
-                note_shortfall();
+            default: warn("\nWARNING Invalid Positional Switch Specified >%c<\n\n", letter);
         }
     }
     put_char(out, '\n');
