@@ -10,10 +10,12 @@
 #include "nodelist/tokenizer.hpp"
 #include "packet/packet.hpp"
 #include "platform/bytes.hpp"
+#include "platform/charset.hpp"
 #include "platform/clock.hpp"
 #include "platform/output.hpp"
 
 #include <cstdio>
+#include <span>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -41,7 +43,8 @@ void print_usage() {
     say("  Arguments: \n");
     say("   /I<input_file> /O<output_file> /N<net number> /Csufae /D /L\n");
     say("   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R\n");
-    say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n\n");
+    say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n");
+    say("   /F<zone:net/node> /J /V --charset=<name> --to-utf8\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
 }
 
@@ -87,11 +90,84 @@ void reset_run() {
 // be read to its end, or the output could not be written.
 bool stopped() { return stopped_early(nodelist_file) || out_file->failed; }
 
+bool has_high_byte(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+// Reads the whole nodelist to tell whether it is UTF-8, and goes back to
+// its start; a list that cannot be read twice is taken as UTF-8 until a
+// byte shows it is not.
+void detect_charset() {
+    if (!can_rewind(nodelist_file)) {
+        (void)choose_charset(list_chars, "UTF-8");
+        list_chars.guessing = true;
+        return;
+    }
+    // Blocks end at a line end, which no UTF-8 sequence holds, so none is
+    // cut between two blocks; one cut at the end of the file is no UTF-8.
+    bool utf8 = true;
+    for (std::span<char> block; utf8 && !(block = read_block(nodelist_file)).empty();) {
+        std::size_t tail = 0;
+        utf8 = is_utf8(std::string_view(block.data(), block.size()), tail) && tail == 0;
+    }
+    rewind_input(nodelist_file);
+    (void)choose_charset(list_chars, utf8 ? "UTF-8" : "CP437");
+}
+
+// The list's character set, and what is converted from it: the search
+// text into it; into UTF-8 the records, and the other layouts on a UTF-8
+// terminal or with --to-utf8 (a packet keeps the list's bytes).
+void settle_charset() {
+    const bool data = options.data != run_options::data_layout::none;
+    const bool utf8_terminal = out_file == &console && ::isatty(console.fd) && locale_charset() == "UTF-8";
+    const bool convert_output = !data && !options.opt_echo && (utf8_terminal || options.opt_to_utf8);
+    const bool search_text = options.sysinfo_mode && options.net_number != "*" && has_high_byte(options.sysinfo_text);
+    if (options.charset != "auto") (void)choose_charset(list_chars, options.charset);
+    else if (data || convert_output || search_text) detect_charset();
+    else (void)choose_charset(list_chars, "CP437");
+    if (search_text) {
+        std::string text = locale_to_list(options.sysinfo_text, list_chars);
+        for (char& c : text) c = static_cast<char>(list_chars.fold[static_cast<unsigned char>(c)]);
+        options.sysinfo_text = text;
+    }
+    if (convert_output) out_file->to_utf8 = &list_chars;
+}
+
+// /F looks nodes up by address and takes no other selection.
+void warn_about_unused_selection() {
+    if (options.opt_find && (options.sysinfo_mode || options.net_mode))
+        warn("WARNING /F looks nodes up by their address: /N, /S and /K are not used with it\n\n");
+}
+
+// Records of /J and /V: with /C alone only the comment records.
+bool lists_records() {
+    if (options.data == run_options::data_layout::none || options.opt_find) return false;
+    return options.sysinfo_mode || options.net_mode || !options.opt_comments;
+}
+
 // The requested extraction functions, in their fixed order.
 void process() {
     say("\nProcessing...\n");
+    warn_about_unused_selection();
+    settle_charset();
     if (options.opt_echo) write_packet_header();
-    if (options.opt_comments) extract_comments();
+    if (options.opt_comments && options.data == run_options::data_layout::csv)
+        warn("WARNING Comment lines have no place in CSV: /C is not used (/J writes them)\n\n");
+    else if (options.opt_comments) extract_comments();
+    const bool records = lists_records();
+    if (options.opt_find || records) {
+        rewind_input(nodelist_file);
+        if (!stopped()) {
+            if (options.opt_comments && !options.opt_echo && options.data == run_options::data_layout::none)
+                put_text(*out_file, "\f\n");
+            const bool found = options.opt_find ? find_nodes() : list_records();
+            if (!found && !stopped()) note_shortfall();
+        }
+        if (options.opt_echo && !stopped()) write_message_trailer();
+        return;
+    }
     // A form feed parts the comments from a following listing, except in a
     // packet and before a shrunk nodelist.
     // After a failure nothing more goes into the output.

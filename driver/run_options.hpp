@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace karven {
 
@@ -27,6 +28,11 @@ struct run_options {
     bool all_nets = false;        // /K named a zone and a region only
     bool net_mode = false;        // list the net in net_number
     bool sysinfo_mode = false;    // run the system information search
+    bool opt_find = false;        // /F: node cards (or records) of the addresses in find_addresses
+    bool opt_to_utf8 = false;     // --to-utf8: files in the text layouts are written in UTF-8 too
+
+    enum class data_layout { none, json, csv };
+    data_layout data = data_layout::none;  // /J, /V: records in place of the text layouts
 
     std::string in_name;             // nodelist file name, as typed
     std::string out_name;            // output file name, as typed; the packet's prefix under /E
@@ -34,6 +40,8 @@ struct run_options {
     std::string sysinfo_text;        // text searched for
     std::string comment_kinds;       // kind letters of the comments to copy
     std::string positional_letters;  // one letter per positional column
+    std::vector<std::string> find_addresses;  // /F values, as typed
+    std::string charset = "auto";    // --charset: what the list's bytes above 127 mean
     std::string shrink_zone;
     std::string shrink_region;
     std::string shrink_net;

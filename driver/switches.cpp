@@ -11,7 +11,9 @@
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "driver/run_status.hpp"
+#include "nodelist/address.hpp"
 #include "nodelist/tokenizer.hpp"
+#include "platform/charset.hpp"
 #include "platform/clock.hpp"
 #include "platform/output.hpp"
 
@@ -170,24 +172,67 @@ void read_echo(std::string_view argument) {
     }
 }
 
+void read_find(std::string_view) {
+    std::string value;
+    node_address address;
+    if (!read_value(value, first_value, 40)) {
+        warn("WARNING NULL Address Specified\n\n");
+    } else if (!parse_address(value, address)) {
+        warn("WARNING Invalid Address >%s< (zone:net/node, net/node or zone:net)\n\n", value);
+    } else {
+        options.find_addresses.push_back(value);
+        options.opt_find = true;
+    }
+}
+
+void read_json(std::string_view) { options.data = run_options::data_layout::json; }
+
+void read_csv(std::string_view) { options.data = run_options::data_layout::csv; }
+
+// --charset=NAME, the name as typed.
+void read_charset(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string name(equals == std::string_view::npos ? std::string_view() : argument.substr(equals + 1));
+    list_charset known;
+    if (name == "auto" || (!name.empty() && choose_charset(known, name))) {
+        options.charset = name;
+        return;
+    }
+    warn("WARNING Unknown character set >%s<: the nodelist's is guessed\n\n", name);
+}
+
+void read_to_utf8(std::string_view) { options.opt_to_utf8 = true; }
+
 using switch_reader = void (*)(std::string_view argument);
 
+// A switch by its letter ("/J", "-j") or by its long name ("--json"); a
+// long name with a letter is the same switch, its value behind a "=".
 struct switch_entry {
     char letter;
+    std::string_view long_name;  // upper case
     switch_reader read;
 };
 
-// Letters of the alphabet from A to T that are not here are invalid.
+// Letters of the alphabet that are not here are invalid.
 constexpr switch_entry switch_table[] = {
-    {'A', read_append},      {'C', read_comments}, {'D', read_dial},    {'E', read_echo},
-    {'I', read_input_name},  {'K', read_shrink},   {'L', read_labels},  {'N', read_net},
-    {'O', read_output_name}, {'P', read_positional}, {'R', read_raw},   {'S', read_search},
-    {'T', read_terse},
+    {'A', {}, read_append},      {'C', {}, read_comments},       {'D', {}, read_dial},   {'E', {}, read_echo},
+    {'F', "FIND", read_find},    {'I', {}, read_input_name},     {'J', "JSON", read_json}, {'K', {}, read_shrink},
+    {'L', {}, read_labels},      {'N', {}, read_net},            {'O', {}, read_output_name},
+    {'P', {}, read_positional},  {'R', {}, read_raw},            {'S', {}, read_search}, {'T', {}, read_terse},
+    {'V', "CSV", read_csv},      {0, "CHARSET", read_charset},   {0, "TO-UTF8", read_to_utf8},
 };
 
 switch_reader find_switch(char letter) {
     for (const switch_entry& entry : switch_table)
-        if (entry.letter == letter) return entry.read;
+        if (entry.letter != 0 && entry.letter == letter) return entry.read;
+    return nullptr;
+}
+
+// The entry of "--NAME" or "--NAME=value" (upper case); null when none.
+const switch_entry* find_long_switch(std::string_view upper) {
+    const std::string_view name = upper.substr(2, upper.find('=') - 2);
+    for (const switch_entry& entry : switch_table)
+        if (!entry.long_name.empty() && entry.long_name == name) return &entry;
     return nullptr;
 }
 
@@ -205,6 +250,15 @@ void read_switch(const std::string& argument) {
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (upper.empty() || (upper[0] != '/' && upper[0] != '-')) return;
+
+    if (upper.size() > 2 && upper[1] == '-') {
+        if (const switch_entry* entry = find_long_switch(upper)) {
+            const std::size_t equals = argument.find('=');
+            if (entry->letter == 0) entry->read(argument);
+            else read_switch(std::string("/") + entry->letter + (equals == std::string::npos ? "" : argument.substr(equals + 1)));
+            return;
+        }
+    }
 
     switch_line.assign(upper, 0, switch_line_length);
     set_line_text(switch_line);
@@ -226,7 +280,14 @@ namespace {
 bool awaits_value(std::string_view argument) {
     if (argument.size() != 2 || (argument[0] != '/' && argument[0] != '-')) return false;
     const char letter = upper_ascii(argument[1]);
-    return std::string_view("IONKSCPE").find(letter) != std::string_view::npos;
+    return std::string_view("IONKSCPEF").find(letter) != std::string_view::npos;
+}
+
+// A long switch that takes its value from the next argument: "--find 2:5020/1200".
+bool awaits_long_value(std::string_view argument) {
+    std::string upper(argument);
+    for (char& c : upper) c = upper_ascii(c);
+    return upper == "--FIND";
 }
 
 bool looks_like_switch(std::string_view argument) {
@@ -240,6 +301,7 @@ int parse_command_line(int argc, char** argv) {
         std::string argument = argv[i];
         // The value may also be the next argument, as other programs take it.
         if (awaits_value(argument) && i + 1 < argc && !looks_like_switch(argv[i + 1])) argument += argv[++i];
+        else if (awaits_long_value(argument) && i + 1 < argc) argument += std::string("=") + argv[++i];
         read_switch(argument);
     }
     return open_files();

@@ -1,13 +1,14 @@
 // extract/comments: the comment lines of the chosen kinds.
 //
 // A comment line starts with ";" and its kind letter stands right behind it;
-// the lines are copied unchanged, in file order. Plain comments (";" and a
+// the lines are copied unchanged (with /J as JSON records), in file order. Plain comments (";" and a
 // blank) are never copied. Comment lines are few, so the scan jumps from one
 // ";" to the next instead of splitting every line.
 #include "extract/extract.hpp"
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
+#include "layouts/records.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
@@ -34,7 +35,9 @@ void copy_comments(std::span<char> block, std::string_view kinds) {
         }
         pos = line_end(block, at);
         take_line(nodelist_file, block, at, pos);
-        if (is_chosen_comment(line.node_line, kinds)) put_text(*out_file, line.node_line);
+        if (!is_chosen_comment(line.node_line, kinds)) continue;
+        if (options.data == run_options::data_layout::json) write_json_comment(*out_file, line.node_line);
+        else put_text(*out_file, line.node_line);
     }
 }
 

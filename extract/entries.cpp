@@ -36,15 +36,20 @@ void write_selected_entry() {
     else write_entry();
 }
 
+std::string_view shown_nodelist_name() {
+    std::string_view name = archive_member_name(nodelist_file);
+    if (name.empty()) name = options.in_name;
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    return name;
+}
+
 std::string listing_header_end() {
     // The base name and the extension (with its ".") of the nodelist's
     // name; the directory is not shown; for an archive, the member's. Each
     // line feed of the name is written as the line end, as put_text writes
     // it.
-    std::string_view name = archive_member_name(nodelist_file);
-    if (name.empty()) name = options.in_name;
-    const std::size_t slash = name.rfind('/');
-    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    const std::string_view name = shown_nodelist_name();
     const std::string_view line_end = out_file->crlf ? "\r\n" : "\n";
     std::string end = " via Nodelist: ";
     for (char c : name) {

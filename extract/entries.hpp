@@ -60,4 +60,8 @@ void write_listing_header(bool after_empty_line, std::string_view net);
 void write_listing_header(bool after_empty_line, std::string_view net, std::string_view end);
 [[nodiscard]] std::string listing_header_end();
 
+// The nodelist's name as the header line shows it: the base name, for an
+// archive the member's.
+[[nodiscard]] std::string_view shown_nodelist_name();
+
 }  // namespace karven

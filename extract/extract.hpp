@@ -6,6 +6,7 @@
 // go to the output, progress messages and warnings to the console.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace karven {
@@ -33,7 +34,20 @@ bool list_net(std::string_view wanted_net);
 // found.
 bool search_system_info();
 
-// The comment lines of the /C kinds, unchanged.
+// The comment lines of the /C kinds, unchanged; as JSON records with /J.
 void extract_comments();
+
+// The entries that /N, /N*, /S or /K select (every entry when none is
+// given) as JSON or CSV records. Returns false when none was found.
+bool list_records();
+
+// A node card (or with /J, /V a record) for each entry whose address is
+// one of the /F addresses, and a message for each address that is not in
+// the nodelist. Returns false when none was found.
+bool find_nodes();
+
+// Where the search text (upper case, in the list's bytes) first stands in
+// `text`, letter case ignored; npos when nowhere.
+[[nodiscard]] std::size_t find_search_text(std::string_view text, std::string_view search);
 
 }  // namespace karven

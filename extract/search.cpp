@@ -94,7 +94,7 @@ bool consider_line(std::string_view text, search_state& state) {
     if (open_section(head, state) == head_entry::ends_search) return false;
     // A match in the file's bytes is one in the line, unless it takes in the
     // CR of a CR LF, which the line no longer has.
-    if (state.text_has_cr && find_ignoring_case(line.node_line, text) == std::string_view::npos)
+    if (state.text_has_cr && find_search_text(line.node_line, text) == std::string_view::npos)
         return true;
     if (options.net_mode && state.current_net != options.net_number) return true;
     if (!state.header_written) {
@@ -115,7 +115,7 @@ bool search_block(std::span<char> block, std::string_view text, search_state& st
     const std::string_view bytes(block.data(), block.size());
     std::size_t passed = 0;  // lines before this are accounted for
     while (passed < block.size()) {
-        const std::size_t hit = find_ignoring_case(bytes.substr(passed), text);
+        const std::size_t hit = find_search_text(bytes.substr(passed), text);
         if (hit == std::string_view::npos) break;
         const std::size_t begin = line_begin(block, passed + hit, passed);
         const std::size_t end = line_end(block, passed + hit);

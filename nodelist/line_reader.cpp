@@ -270,6 +270,8 @@ void finish_first_pass(text_input& in) {
     }
 }
 
+bool can_rewind(const text_input& in) { return in.fd >= 0 && ::lseek(in.fd, 0, SEEK_CUR) >= 0; }
+
 void close_input(text_input& in) {
     in.member.reset();
     if (in.fd >= 0) ::close(in.fd);

@@ -99,6 +99,10 @@ void rewind_input(text_input& in);
 // still wanted; the lines are dropped.
 void finish_first_pass(text_input& in);
 
+// True when rewind_input can go back to the first byte: the input is a
+// file or an archive in a file, not a pipe.
+[[nodiscard]] bool can_rewind(const text_input& in);
+
 void close_input(text_input& in);
 
 }  // namespace karven

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,6 +76,18 @@ void write_all(text_output& out, const char* data, std::size_t size) {
     if (out.failed && out.whole_lines && done > 0) cut_partial_line(out, data, done);
 }
 
+// Converts the first `count` buffered bytes into out.converted, less a
+// UTF-8 sequence cut off at their end unless `everything`; returns how
+// many bytes of the buffer that took.
+std::size_t convert_buffered(text_output& out, std::size_t count, bool everything, std::size_t& size) {
+    out.converted.resize(count * utf8_growth);
+    std::size_t taken = 0;
+    const char* end = convert_to_utf8(*out.to_utf8, std::string_view(out.buffer.data(), count), out.converted.data(),
+                                      !everything, taken);
+    size = static_cast<std::size_t>(end - out.converted.data());
+    return taken;
+}
+
 // Writes out what is buffered; in an appended file only up to the last
 // line end, keeping the unfinished line for the next write.
 void write_buffer(text_output& out, bool everything) {
@@ -85,7 +98,13 @@ void write_buffer(text_output& out, bool everything) {
         count = last_end ? static_cast<std::size_t>(last_end - out.buffer.data()) + 1 : 0;
     }
     if (count == 0) return;
-    write_all(out, out.buffer.data(), count);
+    if (out.to_utf8) {
+        std::size_t size = 0;
+        count = convert_buffered(out, count, everything, size);
+        write_all(out, out.converted.data(), size);
+    } else {
+        write_all(out, out.buffer.data(), count);
+    }
     std::memmove(out.buffer.data(), out.buffer.data() + count, out.used - count);
     out.used -= count;
 }
@@ -99,7 +118,15 @@ void drain(text_output& out) {
         out.used = 0;  // nothing more is written
         return;
     }
-    out.used = write_behind(out.fd, out.replaced_fd, out.buffer, out.used, out.used, out.background_error);
+    if (out.to_utf8) {
+        std::size_t size = 0;
+        const std::size_t taken = convert_buffered(out, out.used, false, size);
+        write_behind(out.fd, out.replaced_fd, out.converted, size, size, out.background_error);
+        std::memmove(out.buffer.data(), out.buffer.data() + taken, out.used - taken);
+        out.used -= taken;
+    } else {
+        out.used = write_behind(out.fd, out.replaced_fd, out.buffer, out.used, out.used, out.background_error);
+    }
     take_background_failure(out);
 }
 
@@ -112,6 +139,11 @@ void make_room(text_output& out, std::size_t size) {
 
 inline void append(text_output& out, const char* data, std::size_t size) {
     if (out.buffer.size() - out.used < size) {
+        if (out.to_utf8 && size >= out.buffer.size() / 2) {  // converted a piece at a time
+            const std::size_t piece = out.buffer.size() / 4;
+            for (std::size_t done = 0; done < size; done += piece) append(out, data + done, std::min(piece, size - done));
+            return;
+        }
         if (!out.whole_lines && out.fd >= 0) {
             if (size >= out.buffer.size()) {  // more than a buffer: written at once, behind the buffered bytes
                 write_buffer(out, true);

@@ -17,6 +17,8 @@
 // its lines cut.
 #pragma once
 
+#include "platform/charset.hpp"
+
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -35,6 +37,10 @@ struct text_output {
     bool blank_nul = false;    // write a NUL byte of text as a blank (packet message text)
     bool whole_lines = false;  // every write ends at a line end (an appended file)
     std::string name;          // as shown in messages
+    // When set, the bytes are written in UTF-8, converted from this
+    // character set as they leave the buffer.
+    list_charset* to_utf8 = nullptr;
+    std::vector<char> converted;
     std::vector<char> buffer;
     std::size_t used = 0;
 

@@ -27,6 +27,9 @@ const std::string no_region =
     "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
 const std::string no_net = "WARNING Net Number NOT Specified\nKARVEN will include all NETS for the REGION specified\n\n";
 const std::string incomplete_echo = "WARNING Incomplete ECHO information. \n\n";
+std::string bad_address(const std::string& text) {
+    return "WARNING Invalid Address >" + text + "< (zone:net/node, net/node or zone:net)\n\n";
+}
 
 // Every switch case runs at this moment: Thursday 21 March 1991, 09:30:05 UTC.
 constexpr std::time_t switch_clock = 669547805;
@@ -72,7 +75,19 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(packet_password)
     KARVEN_COMPARE(packet_name)
     KARVEN_COMPARE(packet_time)
+    KARVEN_COMPARE(opt_find)
+    KARVEN_COMPARE(opt_to_utf8)
+    KARVEN_COMPARE(charset)
 #undef KARVEN_COMPARE
+    if (want.data != got.data)
+        out << "  data: expected " << static_cast<int>(want.data) << ", got " << static_cast<int>(got.data) << "\n";
+    if (want.find_addresses != got.find_addresses) {
+        out << "  find_addresses: expected";
+        for (const std::string& a : want.find_addresses) out << " \"" << a << "\"";
+        out << ", got";
+        for (const std::string& a : got.find_addresses) out << " \"" << a << "\"";
+        out << "\n";
+    }
     return out.str();
 }
 
@@ -126,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"prefix_alone", {"/", "-"}, invalid("/") + invalid("-"), nothing},
         switch_case{"letters_without_a_switch",
-                    {"/b", "/F", "/g", "/H", "/j", "/M", "/q", "/U", "/z", "/1", "//", "/?"},
-                    invalid("/B") + invalid("/F") + invalid("/G") + invalid("/H") + invalid("/J") + invalid("/M") +
+                    {"/b", "/w", "/g", "/H", "/x", "/M", "/q", "/U", "/z", "/1", "//", "/?"},
+                    invalid("/B") + invalid("/W") + invalid("/G") + invalid("/H") + invalid("/X") + invalid("/M") +
                         invalid("/Q") + invalid("/U") + invalid("/Z") + invalid("/1") + invalid("//") +
                         invalid("/?"),
                     nothing},
@@ -135,6 +150,38 @@ INSTANTIATE_TEST_SUITE_P(
         switch_case{"invalid_switch_text_cut_at_144", {"/Z" + long_tail}, invalid("/Z" + std::string(142, 'X')),
                     nothing},
         switch_case{"only_a_to_z_change_case", {"/\xe9t\xe9"}, invalid("/\xe9T\xe9"), nothing},
+        // The look-up by address: every form, by letter or long name.
+        switch_case{"find_in_every_form",
+                    {"/F2:5020/1200", "-f5020/1200", "--find=1:213", "--FIND=2:5020/0.5", "/f 3:1/2"}, "",
+                    [](run_options& o) {
+                        o.opt_find = true;
+                        o.find_addresses = {"2:5020/1200", "5020/1200", "1:213", "2:5020/0.5", "3:1/2"};
+                    }},
+        switch_case{"find_refuses_what_is_no_address",
+                    {"/F", "/F5020", "/F2:X/1", "/F1:2/3/4", "/F123456:1/1", "/F2:5020/", "--find=", "/F2:5020/1"},
+                    "WARNING NULL Address Specified\n\n" + bad_address("5020") + bad_address("2:X/1") +
+                        bad_address("1:2/3/4") + bad_address("123456:1/1") + bad_address("2:5020/") +
+                        "WARNING NULL Address Specified\n\n",
+                    [](run_options& o) {
+                        o.opt_find = true;
+                        o.find_addresses = {"2:5020/1"};
+                    }},
+        switch_case{"json_and_csv_last_one_decides", {"/J", "--csv"}, "",
+                    [](run_options& o) { o.data = run_options::data_layout::csv; }},
+        switch_case{"csv_and_json_last_one_decides", {"--CSV", "-v", "--json"}, "",
+                    [](run_options& o) { o.data = run_options::data_layout::json; }},
+        switch_case{"charset_known_names_and_utf8_output", {"--charset=cp866", "--to-utf8", "--charset=UTF-8"}, "",
+                    [](run_options& o) {
+                        o.charset = "UTF-8";
+                        o.opt_to_utf8 = true;
+                    }},
+        switch_case{"charset_unknown_name_keeps_the_guess", {"--charset=klingon", "--charset", "--charset=UTF-16"},
+                    "WARNING Unknown character set >klingon<: the nodelist's is guessed\n\n"
+                    "WARNING Unknown character set ><: the nodelist's is guessed\n\n"
+                    "WARNING Unknown character set >UTF-16<: the nodelist's is guessed\n\n",
+                    [](run_options&) {}},
+        switch_case{"long_name_unknown_is_invalid", {"--jsonl", "--find-all"},
+                    invalid("--JSONL") + invalid("--FIND-ALL"), [](run_options&) {}},
         switch_case{"switches_ignore_what_follows_the_letter", {"/LABELS", "/AX", "/Dxyz", "/Tall"}, "",
                     [](run_options& o) { o.opt_labels = o.opt_append = o.opt_terse = true; }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,191 @@
+// extract/records: the selections written as data, and the look-up of
+// nodes by their address.
+//
+// Both read every line once, in order, and follow the tree of zones,
+// regions, nets and hubs (nodelist/place), which a record and a card
+// show for each entry; the text layouts' scans, which skip most lines,
+// do not know it.
+#include "extract/entries.hpp"
+#include "extract/extract.hpp"
+
+#include "driver/files.hpp"
+#include "driver/run_options.hpp"
+#include "driver/run_status.hpp"
+#include "layouts/records.hpp"
+#include "nodelist/address.hpp"
+#include "nodelist/line_reader.hpp"
+#include "nodelist/place.hpp"
+#include "nodelist/tokenizer.hpp"
+#include "platform/bytes.hpp"
+#include "platform/charset.hpp"
+#include "platform/output.hpp"
+
+#include <vector>
+
+namespace karven {
+
+namespace {
+
+// The nodelist's day: the number behind "Day number" in its first line,
+// else its name's three-digit extension; -1 when neither has one.
+int read_day(std::string_view first_line) {
+    constexpr std::string_view marker = "Day number ";
+    if (const std::size_t at = first_line.find(marker); at != std::string_view::npos) {
+        std::size_t end = at + marker.size();
+        while (end < first_line.size() && first_line[end] >= '0' && first_line[end] <= '9') ++end;
+        const int day = read_number(first_line.substr(at + marker.size(), end - at - marker.size()));
+        if (day >= 0) return day;
+    }
+    const std::string_view name = shown_nodelist_name();
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && name.size() - dot == 4) return read_number(name.substr(dot + 1));
+    return -1;
+}
+
+// One entry as the scan meets it.
+struct scanned_entry {
+    entry_text text;
+    entry_kind kind;
+    int number;
+};
+
+// Reads the nodelist from where it stands, calling `visit` for every entry
+// once the place has moved to it.
+template <typename Visit>
+void scan_entries(node_place& place, int& day, Visit visit) {
+    bool first = true;
+    while (read_line(nodelist_file)) {
+        const std::string_view body = line_body(line.node_line);
+        if (first) day = read_day(body);
+        first = false;
+        if (body.empty() || body[0] == ';') continue;
+        scanned_entry e{split_entry(body), entry_kind::node, -1};
+        e.kind = kind_of(e.text.keyword);
+        e.number = read_number(e.text.number);
+        move_to_entry(place, e.text, e.kind, e.number);
+        if (!visit(e)) return;
+    }
+}
+
+bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host; }
+
+// Writes one entry as a record of the chosen data layout.
+struct record_writer {
+    bool header_written = false;
+
+    void write(const entry_text& e, const node_place& place, int day) {
+        text_output& out = *out_file;
+        if (options.data == run_options::data_layout::json) {
+            write_json_entry(out, e, place, day);
+            return;
+        }
+        if (!header_written) write_csv_header(out);
+        header_written = true;
+        write_csv_entry(out, e, place, day);
+    }
+};
+
+// What /N, /S and /K select, followed entry by entry.
+struct selection {
+    bool in_net = false;     // /N: the entries of the first section whose head has the number
+    bool net_taken = false;  // that section has been met
+    int wanted_net = read_number(options.net_number);
+    int zone = read_number(options.shrink_zone);
+    int region = read_number(options.shrink_region);
+    int shrink_net = read_number(options.shrink_net);
+    bool search = options.sysinfo_mode && options.net_number != "*";
+
+    bool takes(const scanned_entry& e, const node_place& place) {
+        if (options.opt_shrink) return in_shrunk_list(e, place);
+        if (options.net_mode && !options.sysinfo_mode) return in_wanted_net(e);
+        if (search) {
+            if (options.net_mode && place.net != wanted_net) return false;
+            return find_search_text(line.node_line, options.sysinfo_text) != std::string_view::npos;
+        }
+        return true;
+    }
+
+    bool in_wanted_net(const scanned_entry& e) {
+        if (is_head(e.kind)) {
+            in_net = !net_taken && e.number == wanted_net && wanted_net >= 0;
+            net_taken = net_taken || in_net;
+        }
+        return in_net;
+    }
+
+    // The zone, with its Region and the region's entries when a region is
+    // named, and the net within it when a net is.
+    bool in_shrunk_list(const scanned_entry& e, const node_place& place) const {
+        if (place.zone != zone || zone < 0) return false;
+        if (options.all_regions || e.kind == entry_kind::zone) return true;
+        if (place.region != region || region < 0) return false;
+        if (options.all_nets || e.kind == entry_kind::region) return true;
+        return place.net == shrink_net;
+    }
+};
+
+bool matches(const node_address& a, const node_place& place) {
+    return (a.zone < 0 || a.zone == place.zone) && a.net == place.net && a.node == place.node;
+}
+
+}  // namespace
+
+std::size_t find_search_text(std::string_view text, std::string_view search) {
+    if (has_high_letter(search, list_chars)) return find_folding(text, search, list_chars);
+    return find_ignoring_case(text, search);
+}
+
+bool list_records() {
+    say("\nWriting the entries as %s\n", options.data == run_options::data_layout::json ? "JSON Lines" : "CSV");
+    node_place place;
+    int day = -1;
+    selection chosen;
+    record_writer writer;
+    bool found = false;
+    scan_entries(place, day, [&](const scanned_entry& e) {
+        if (!chosen.takes(e, place)) return true;
+        writer.write(e.text, place, day);
+        found = true;
+        return !out_file->failed;
+    });
+    if (!found && !stopped_early(nodelist_file)) say("\nNo entries selected in %s\n", shown_nodelist_name());
+    return found;
+}
+
+bool find_nodes() {
+    std::vector<node_address> wanted;
+    for (const std::string& text : options.find_addresses) {
+        node_address a;
+        (void)parse_address(text, a);  // checked when the switch was read
+        if (a.had_point)
+            say("\nNote: points are not in the nodelist; %s is looked up as %s\n", text,
+                format_address(a.zone, a.net, a.node));
+        wanted.push_back(a);
+    }
+    say("\nLooking up %s\n", options.find_addresses.size() == 1 ? "one node" : "the nodes");
+    std::vector<bool> found(wanted.size(), false);
+    node_place place;
+    int day = -1;
+    record_writer writer;
+    scan_entries(place, day, [&](const scanned_entry& e) {
+        bool wanted_here = false;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (matches(wanted[i], place)) wanted_here = found[i] = true;
+        if (!wanted_here) return true;
+        if (options.data == run_options::data_layout::none) write_node_card(*out_file, e.text, place, e.kind);
+        else writer.write(e.text, place, day);
+        return !out_file->failed;
+    });
+    if (stopped_early(nodelist_file)) return true;
+    bool any = false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        any = any || found[i];
+        if (found[i]) continue;
+        const node_address& a = wanted[i];
+        warn("\nNode %s not found in %s\n", a.zone < 0 ? format_address(-1, a.net, a.node) : format_address(a.zone, a.net, a.node),
+             shown_nodelist_name());
+    }
+    return any;
+}
+
+}  // namespace karven

@@ -1,0 +1,37 @@
+// layouts/records: an entry as data (JSON Lines, CSV) and as a node card.
+//
+// These layouts split the entry at its commas and write every field whole
+// (nodelist/entry_text), with the place in the tree that the scan has
+// followed (nodelist/place). JSON and CSV text is UTF-8, converted from the
+// list's character set (platform/charset); the card is written in the
+// list's own bytes, as the other layouts are.
+#pragma once
+
+#include "nodelist/entry_text.hpp"
+#include "nodelist/place.hpp"
+#include "platform/output.hpp"
+
+#include <string_view>
+
+namespace karven {
+
+// One record of JSON Lines: zone, region, net, node, address, keyword,
+// system, location, sysop, phone, speed, flags, hub and the nodelist's
+// day (-1: not known, written as null).
+void write_json_entry(text_output& out, const entry_text& e, const node_place& place, int day);
+
+// {"comment": text, "kind": letter} for a comment line: its text behind the
+// ";" and the kind letter, less one blank.
+void write_json_comment(text_output& out, std::string_view line_text);
+
+// The header row of the CSV, and one row; CR LF line ends, fields quoted
+// where RFC 4180 wants it.
+void write_csv_header(text_output& out);
+void write_csv_entry(text_output& out, const entry_text& e, const node_place& place, int day);
+
+// The node card: the address and its kind, the entry's fields, the Hub,
+// Host, Region and Zone above it, its flags with what they mean, and how
+// to reach it over the Internet.
+void write_node_card(text_output& out, const entry_text& e, const node_place& place, entry_kind kind);
+
+}  // namespace karven

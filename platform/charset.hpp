@@ -1,0 +1,71 @@
+// platform/charset: what the nodelist's bytes above 127 mean, and their
+// conversion to UTF-8.
+//
+// A thin layer over glibc's iconv: a single-byte code page (cp437, cp866,
+// cp850, latin1, ...) is turned into a table of 256 UTF-8 texts once, so
+// that converting a byte is a look-up; a UTF-8 list is checked sequence by
+// sequence. A byte that does not convert becomes U+FFFD, never dropped.
+// The same table tells which bytes of the code page are a lower- and
+// upper-case pair, for a search that ignores letter case.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace karven {
+
+struct list_charset {
+    std::string name = "CP437";  // as iconv knows it
+    bool utf8 = false;           // the list is UTF-8: its bytes are checked, not looked up
+    // Taken as UTF-8 until a byte shows that it is not; then cp437 from there
+    // on (a list that cannot be read twice to find out first).
+    bool guessing = false;
+    std::array<std::array<char, 3>, 128> high{};  // UTF-8 of the bytes 128 to 255
+    std::array<unsigned char, 128> high_length{};
+    std::array<unsigned char, 256> fold{};  // each byte in upper case: a to z, and the code page's pairs
+};
+
+// The nodelist's character set for this run.
+extern list_charset list_chars;
+
+// Makes `cs` the character set that iconv knows as `name` ("utf-8", "cp437",
+// "cp866", "latin1", any letter case). Returns false when iconv does not
+// know it, or it is no single-byte set and not UTF-8.
+[[nodiscard]] bool choose_charset(list_charset& cs, std::string_view name);
+
+// True when every byte above 127 of `text` belongs to a whole UTF-8
+// sequence. `tail` is set to the bytes at the end that begin a sequence
+// that the text cuts off (they are not judged).
+[[nodiscard]] bool is_utf8(std::string_view text, std::size_t& tail);
+
+// The most bytes that one byte of the list becomes in UTF-8.
+constexpr std::size_t utf8_growth = 3;
+
+// Writes the UTF-8 of `text` at `to` (room for utf8_growth bytes each) and
+// returns the end. For a UTF-8 list, a sequence that `text` cuts off at its
+// end is converted as a bad byte unless `keep_tail`: then it is not
+// written, and `taken` tells how much of `text` was.
+char* convert_to_utf8(list_charset& cs, std::string_view text, char* to, bool keep_tail, std::size_t& taken);
+
+// One byte above 127 of the list: its UTF-8, written at `to`, and the
+// number of list bytes it took (a UTF-8 sequence: 1 to 4).
+std::size_t convert_high_byte(list_charset& cs, const char* from, std::size_t left, char*& to);
+
+// The character set of the user's locale (LC_CTYPE), as iconv knows it.
+[[nodiscard]] std::string locale_charset();
+
+// `text`, typed in the locale's character set, in the list's; unchanged when
+// it is ASCII, or cannot be converted.
+[[nodiscard]] std::string locale_to_list(std::string_view text, const list_charset& cs);
+
+// Where the needle (each byte as cs.fold gives it) first stands in the
+// haystack, each byte compared as cs.fold gives it; npos when nowhere.
+[[nodiscard]] std::size_t find_folding(std::string_view haystack, std::string_view needle, const list_charset& cs);
+
+// True when some byte of `text` above 127 has another letter case in the
+// list's code page.
+[[nodiscard]] bool has_high_letter(std::string_view text, const list_charset& cs);
+
+}  // namespace karven
