@@ -59,7 +59,8 @@ void scan_entries(node_place& place, int& day, Visit visit) {
         if (first) day = read_day(body);
         first = false;
         if (body.empty() || body[0] == ';') continue;
-        scanned_entry e{split_entry(body), entry_kind::node, -1};
+        // The line end's bytes count as slack.
+        scanned_entry e{split_entry(body, line.readable_past_end + line.node_line.size() - body.size()), entry_kind::node, -1};
         e.kind = kind_of(e.text.keyword);
         e.number = read_number(e.text.number);
         move_to_entry(place, e.text, e.kind, e.number);
@@ -76,12 +77,12 @@ struct record_writer {
     void write(const entry_text& e, const node_place& place, int day) {
         text_output& out = *out_file;
         if (options.data == run_options::data_layout::json) {
-            write_json_entry(out, e, place, day);
+            write_json_entry(out, e, place, day, line.readable_past_end);
             return;
         }
         if (!header_written) write_csv_header(out);
         header_written = true;
-        write_csv_entry(out, e, place, day);
+        write_csv_entry(out, e, place, day, line.readable_past_end);
     }
 };
 

@@ -141,12 +141,12 @@ bool is_utf8(std::string_view text, std::size_t& tail) {
     const std::size_t n = text.size();
     tail = 0;
     for (std::size_t i = 0; i < n;) {
-        // Eight ASCII bytes at a time: most of a list.
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080u) == 0) {
-                i += 8;
+        // Sixteen ASCII bytes at a time: most of a list.
+        if (i + 16 <= n) {
+            std::uint64_t words[2];
+            std::memcpy(words, p + i, 16);
+            if (((words[0] | words[1]) & 0x8080808080808080u) == 0) {
+                i += 16;
                 continue;
             }
         }
