@@ -36,7 +36,7 @@ int read_day(std::string_view first_line) {
         const int day = read_number(first_line.substr(at + marker.size(), end - at - marker.size()));
         if (day >= 0) return day;
     }
-    const std::string_view name = shown_nodelist_name();
+    const std::string_view name = nodelist_shown_name();
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && name.size() - dot == 4) return read_number(name.substr(dot + 1));
     return -1;
@@ -116,12 +116,31 @@ struct selection {
 
     // The zone, with its Region and the region's entries when a region is
     // named, and the net within it when a net is.
-    bool in_shrunk_list(const scanned_entry& e, const node_place& place) const {
+    bool zone_seen = false, region_seen = false;  // of the shrunk list
+
+    bool in_shrunk_list(const scanned_entry& e, const node_place& place) {
         if (place.zone != zone || zone < 0) return false;
+        zone_seen = true;
         if (options.all_regions || e.kind == entry_kind::zone) return true;
         if (place.region != region || region < 0) return false;
+        region_seen = true;
         if (options.all_nets || e.kind == entry_kind::region) return true;
         return place.net == shrink_net;
+    }
+
+    // Says what was not found, in the words of the text listings.
+    void say_not_found() const {
+        if (options.opt_shrink) {
+            if (!zone_seen) say("WARNING - ZONE %s not found \n", options.shrink_zone);
+            else if (!region_seen && !options.all_regions) say("WARNING - REGION %s not found \n", options.shrink_region);
+            else say("WARNING - NET %s not found \n", options.shrink_net);
+        } else if (options.net_mode && !options.sysinfo_mode) {
+            say("\nNet %s not found in %s\n", options.net_number, nodelist_shown_name());
+        } else if (search) {
+            say("\nUnable to find listing for >%s<\n", options.sysinfo_text);
+        } else {
+            say("\nNo entries in %s\n", nodelist_shown_name());
+        }
     }
 };
 
@@ -149,7 +168,7 @@ bool list_records() {
         found = true;
         return !out_file->failed;
     });
-    if (!found && !stopped_early(nodelist_file)) say("\nNo entries selected in %s\n", shown_nodelist_name());
+    if (!found && !stopped_early(nodelist_file)) chosen.say_not_found();
     return found;
 }
 
@@ -184,7 +203,7 @@ bool find_nodes() {
         if (found[i]) continue;
         const node_address& a = wanted[i];
         warn("\nNode %s not found in %s\n", a.zone < 0 ? format_address(-1, a.net, a.node) : format_address(a.zone, a.net, a.node),
-             shown_nodelist_name());
+             nodelist_shown_name());
     }
     return any;
 }
