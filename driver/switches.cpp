@@ -200,7 +200,7 @@ void read_charset(std::string_view argument) {
     const std::size_t equals = argument.find('=');
     const std::string name(equals == std::string_view::npos ? std::string_view() : argument.substr(equals + 1));
     list_charset known;
-    if (name == "auto" || (!name.empty() && choose_charset(known, name))) {
+    if (name == "auto" || choose_charset(known, name)) {
         options.charset = name;
         return;
     }

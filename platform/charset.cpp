@@ -109,6 +109,7 @@ int convert_one(iconv_t cd, unsigned char byte, char (&out)[8]) {
 }  // namespace
 
 bool choose_charset(list_charset& cs, std::string_view name) {
+    if (name.empty()) return false;  // iconv would take the locale's
     list_charset chosen;
     if (is_utf8_name(name)) {
         chosen.name = "UTF-8";
