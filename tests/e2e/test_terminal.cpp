@@ -2,11 +2,13 @@
 // it is shown, and one typed line taken, only when standard input and
 // standard output are both the terminal; the line is taken whole, however
 // long, and nothing behind it.
+#include "support/nodelist_expect.hpp"
 #include "support/run_program.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -146,6 +148,67 @@ INSTANTIATE_TEST_SUITE_P(
                    "after\n"},
         pause_case{"output_redirected_reads_nothing", true, false, "typed ahead\n", false, "typed ahead\n"},
         pause_case{"input_redirected_shows_nothing", false, true, "piped\n", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A list in a code page, shown on a UTF-8 terminal and searched with a
+// text typed in UTF-8: the entries show in UTF-8, the search finds the
+// list's letters in either case. On a terminal of another character set
+// the list's bytes go out as they are.
+struct charset_case {
+    const char* name;
+    const char* locale;
+    std::vector<std::string> switches;
+    std::string line;                                      // the entry, in the list's bytes
+    std::vector<std::pair<std::string, std::string>> shown_as;  // its bytes on the terminal
+};
+
+void PrintTo(const charset_case& c, std::ostream* os) { *os << c.name; }
+
+class CharsetAtTerminal : public ::testing::TestWithParam<charset_case> {};
+
+std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& pairs) {
+    for (const auto& [from, to] : pairs)
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_P(CharsetAtTerminal, ShowsTheListInTheTerminalsCharacters) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const charset_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.060", dos_text({"Zone,2,Zone_Two,Somewhere,Zed,1-1,300", c.line, ",9,Other,Town,Nobody,1-2,300"}));
+    const char* saved = std::getenv("LC_ALL");
+    const std::string saved_value = saved ? saved : "";
+    ::setenv("LC_ALL", c.locale, 1);
+    std::vector<std::string> args = {"/INODELIST.060"};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    const terminal_run r = run_at_terminal(dir, args, "", false, true);
+    if (saved) ::setenv("LC_ALL", saved_value.c_str(), 1);
+    else ::unsetenv("LC_ALL");
+    const std::string entry = replaced(column_entry(c.line), c.shown_as);
+    EXPECT_NE(r.shown.find(entry), std::string::npos) << describe_difference(entry, r.shown);
+    EXPECT_EQ(r.shown.find("Other"), std::string::npos) << "the search found the wrong entry";
+    EXPECT_EQ(r.status, 0) << r.shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, CharsetAtTerminal,
+    ::testing::Values(
+        charset_case{"cp437_guessed_searched_in_utf8", "C.UTF-8", {"/Sbj\xC3\xb6rn"},
+                     ",2,Bj\x94rn's_BBS,M\x81nchen,Bj\x94rn_Felten,49-89-1,9600,CM",
+                     {{"\x94", "\xC3\xB6"}, {"\x81", "\xC3\xBC"}}},
+        charset_case{"cp437_searched_in_the_other_case", "C.UTF-8", {"/SM\xC3\x9CNCHEN"},
+                     ",2,Bj\x94rn's_BBS,M\x81nchen,Bj\x94rn_Felten,49-89-1,9600,CM",
+                     {{"\x94", "\xC3\xB6"}, {"\x81", "\xC3\xBC"}}},
+        charset_case{"cp866_named", "C.UTF-8", {"--charset=cp866", "/S\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90"},
+                     ",2,\x8F\xA5\xE0\xA2\xEB\xA9,\x8C\xAE\xE1\xAA\xA2\xA0,\x88\xA2\xA0\xAD,7-495-1,9600,CM",
+                     {{"\x8F\xA5\xE0\xA2\xEB\xA9", "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9"},
+                      {"\x8C\xAE\xE1\xAA\xA2\xA0", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},
+                      {"\x88\xA2\xA0\xAD", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"}}},
+        charset_case{"utf8_list_guessed", "C.UTF-8", {"/SM\xC3\xBCNCHEN"},
+                     ",2,Bj\xC3\xB6rn's_BBS,M\xC3\xBCnchen,Bj\xC3\xB6rn,49-89-1,9600,CM", {}},
+        charset_case{"other_terminal_gets_the_lists_bytes", "C", {"/S'S_BBS"},
+                     ",2,Bj\x94rn's_BBS,M\x81nchen,Bj\x94rn_Felten,49-89-1,9600,CM", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
