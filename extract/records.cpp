@@ -20,6 +20,7 @@
 #include "platform/charset.hpp"
 #include "platform/output.hpp"
 
+#include <span>
 #include <vector>
 
 namespace karven {
@@ -49,26 +50,58 @@ struct scanned_entry {
     int number;
 };
 
+// The fields of a line that scan_next_line scanned, from its commas.
+entry_text split_scanned(std::string_view body, const line_scan& scan) {
+    std::size_t commas[8];
+    const int found = first_commas(scan, commas, 7);
+    entry_text e;
+    e.body = body;
+    std::string_view* fixed[] = {&e.keyword, &e.number, &e.system, &e.location, &e.sysop, &e.phone, &e.speed};
+    std::size_t pos = 0;
+    for (int k = 0; k < 7; ++k) {
+        const std::size_t end = k < found ? commas[k] : body.size();
+        *fixed[k] = body.substr(pos, end - pos);
+        if (k >= found) return e;
+        pos = end + 1;
+    }
+    if (pos < body.size()) e.flags = body.substr(pos);
+    return e;
+}
+
 // Reads the nodelist from where it stands, calling `visit` for every entry
-// once the place has moved to it.
+// once the place has moved to it; line.scan is the line's scan when it
+// has one. Each line is found and scanned in one pass, as the listing of
+// every net does it.
 template <typename Visit>
 void scan_entries(node_place& place, int& day, Visit visit) {
     bool first = true;
-    while (read_line(nodelist_file)) {
-        const std::string_view body = line_body(line.node_line);
-        if (first) day = read_day(body);
-        first = false;
-        if (body.empty() || body[0] == ';') continue;
-        // The line end's bytes count as slack.
-        scanned_entry e{split_entry(body, line.readable_past_end + line.node_line.size() - body.size()), entry_kind::node, -1};
-        e.kind = kind_of(e.text.keyword);
-        e.number = read_number(e.text.number);
-        move_to_entry(place, e.text, e.kind, e.number);
-        if (!visit(e)) return;
+    line_scan scan;
+    for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) {
+        for (std::size_t begin = 0; begin < block.size();) {
+            const line_sight sight = scan_next_line(block.data() + begin, block.size() - begin, scan);
+            const std::size_t end = begin + sight.end;
+            take_line(nodelist_file, block, begin, end);
+            begin = end;
+            const std::string_view body = line_body(line.node_line);
+            if (first) day = read_day(body);
+            first = false;
+            if (body.empty() || body[0] == ';') continue;
+            // The line end's bytes count as slack.
+            const std::size_t slack = line.readable_past_end + line.node_line.size() - body.size();
+            scanned_entry e{sight.scanned ? split_scanned(body, scan) : split_entry(body, slack), entry_kind::node, -1};
+            line.scan = sight.scanned ? &scan : nullptr;
+            e.kind = kind_of(e.text.keyword);
+            e.number = read_number(e.text.number);
+            move_to_entry(place, e.text, e.kind, e.number);
+            if (!visit(e)) return;
+        }
     }
 }
 
 bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host; }
+
+// The bytes behind the current line's body that may be read.
+std::size_t slack() { return line.readable_past_end + line.node_line.size() - line_body(line.node_line).size(); }
 
 // Writes one entry as a record of the chosen data layout.
 struct record_writer {
@@ -77,12 +110,12 @@ struct record_writer {
     void write(const entry_text& e, const node_place& place, int day) {
         text_output& out = *out_file;
         if (options.data == run_options::data_layout::json) {
-            write_json_entry(out, e, place, day, line.readable_past_end);
+            write_json_entry(out, e, place, day, slack(), line.scan);
             return;
         }
         if (!header_written) write_csv_header(out);
         header_written = true;
-        write_csv_entry(out, e, place, day, line.readable_past_end);
+        write_csv_entry(out, e, place, day, slack(), line.scan);
     }
 };
 

@@ -222,51 +222,40 @@ constexpr text_field text_fields[] = {{"keyword", &entry_text::keyword, false}, 
 
 // ------------------------------------------------ plain lines in one pass
 
-// A line seen in one pass for a record: whether every byte of it goes out
-// as it is (none above 127, no control character, quote or backslash),
-// its text with each underscore as a blank, and where its commas stand.
-struct record_scan {
-    static constexpr std::size_t most = 256;  // the longest line it takes
-    std::uint64_t commas[most / 64];
-    alignas(16) char raw[most + 16];
-    alignas(16) char blanked[most + 16];
+// A plain line as the one-pass writer reads it: its bytes, the same with
+// underscores and commas as blanks (the scan's), 16 bytes readable behind
+// each field in both, and its commas, one bit a position.
+struct plain_line {
+    const char* raw;
+    const char* blanked;
+    const std::uint64_t* commas;
+    std::size_t words;
 };
 
-// Scans `body` (at most record_scan::most bytes; 15 may be read behind
-// it). Returns false when a byte of it needs more than a copy.
-bool scan_plain_line(std::string_view body, record_scan& scan) {
+// True when a byte of `body` (15 may be read behind it) needs more than
+// a copy: above 127, below the blank, a quote or a backslash.
+bool has_special_byte(std::string_view body) {
 #if defined(__SSE2__)
-    const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','), low_line = _mm_set1_epi8('_'),
-                  quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    const __m128i blank = _mm_set1_epi8(' '), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
     const std::size_t n = body.size();
-    for (std::uint64_t& w : scan.commas) w = 0;
     for (std::size_t at = 0; at < n; at += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + at));
-        // Behind the body the bytes count for nothing.
         const unsigned inside = n - at >= 16 ? 0xFFFFu : (1u << (n - at)) - 1;
-        // Below the blank (as signed bytes, every byte above 127 is too), a quote, a backslash.
         const __m128i special = _mm_or_si128(_mm_cmplt_epi8(b, blank),
                                              _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, backslash)));
-        if (static_cast<unsigned>(_mm_movemask_epi8(special)) & inside) return false;
-        const __m128i is_low_line = _mm_cmpeq_epi8(b, low_line);
-        _mm_store_si128(reinterpret_cast<__m128i*>(scan.raw + at), b);
-        _mm_store_si128(reinterpret_cast<__m128i*>(scan.blanked + at),
-                        _mm_or_si128(_mm_and_si128(is_low_line, blank), _mm_andnot_si128(is_low_line, b)));
-        const unsigned commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, comma))) & inside;
-        scan.commas[at / 64] |= std::uint64_t(commas) << (at % 64);
+        if (static_cast<unsigned>(_mm_movemask_epi8(special)) & inside) return true;
     }
-    return true;
+    return false;
 #else
     (void)body;
-    (void)scan;
-    return false;
+    return true;
 #endif
 }
 
 // True when two commas stand side by side from `flags_at` on.
-bool has_empty_flag(const record_scan& scan, std::size_t flags_at) {
+bool has_empty_flag(const plain_line& scan, std::size_t flags_at) {
     std::size_t last = flags_at;  // behind the comma before
-    for (std::size_t w = flags_at / 64; w < record_scan::most / 64; ++w)
+    for (std::size_t w = flags_at / 64; w < scan.words; ++w)
         for (std::uint64_t bits = scan.commas[w]; bits != 0; bits &= bits - 1) {
             const std::size_t at = 64 * w + static_cast<unsigned>(std::countr_zero(bits));
             if (at < flags_at) continue;
@@ -291,17 +280,33 @@ inline char* copy_in_steps(char* to, const char* from, std::size_t n) {
     return to;
 }
 
-// Where `field` (a view of the scanned body) stands in a scan buffer.
+// Where `field` (a view of the body) stands in a copy of the body.
 inline const char* in_scan(const char* buffer, const entry_text& e, std::string_view field) {
     return buffer + (field.data() - e.body.data());
 }
 
+// A field of the scanned line, from the scan's copy with underscores as
+// blanks when `blanks`, quoted in JSON.
+[[gnu::always_inline]] inline char* put_scanned(char* to, const plain_line& scan, const entry_text& e,
+                                                std::string_view field, bool blanks, bool json) {
+    return put_field_at(to, in_scan(blanks ? scan.blanked : scan.raw, e, field), field.size(), json);
+}
+
+// A number of the list (at most five digits nearly always), or null.
 inline char* put_number_at(char* to, int value) {
     if (value < 0) {
         std::memcpy(to, "null", 4);
         return to + 4;
     }
-    return std::to_chars(to, to + 16, value).ptr;
+    if (value >= 100000) return std::to_chars(to, to + 16, value).ptr;
+    // Straight into place from the last digit: digits gathered elsewhere
+    // and copied would be read back before their stores are done.
+    const int n = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
+    for (int i = n - 1; i >= 0; --i) {
+        to[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return to + n;
 }
 
 template <std::size_t N>
@@ -363,26 +368,25 @@ const net_prefix& prefix_for(const node_place& place, text_rules rules) {
     return prefix;
 }
 
-// Writes a record of a line that scan_plain_line passed: each field one
-// copy. Returns false, having written nothing, for any other line, and
-// for one with an empty flag, which the general way leaves out.
+// Writes a record of a line scanned as the column layout scans it (no
+// stop byte, shorter than line_scan::most) with no byte that needs more
+// than a copy: each field one copy. Returns false, having written
+// nothing, for any other line, and for one with an empty flag, which the
+// general way leaves out.
 bool write_plain_record(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack,
-                        text_rules rules) {
+                        const line_scan* scanned, text_rules rules) {
     const std::string_view body = e.body;
-    if (body.size() > record_scan::most || slack < 15 || place.node < 0) return false;
+    if (!scanned || slack < 15 || place.node < 0) return false;
     const std::size_t flags_at = e.flags.empty() ? body.size() : static_cast<std::size_t>(e.flags.data() - body.data());
     if (!e.flags.empty() && (e.flags.front() == ',' || e.flags.back() == ',')) return false;
-    record_scan scan;
-    if (!scan_plain_line(body, scan)) return false;
+    if (has_special_byte(body)) return false;
+    const plain_line scan{body.data(), scanned->blanked, scanned->commas, line_scan::words};
     if (has_empty_flag(scan, flags_at)) return false;
     const bool json = rules == text_rules::json;
     // Every byte at most three times over, the keys and numbers, and a
     // step of 16 behind.
-    char* const begin = reserve_output(out, 3 * record_scan::most + 400);
+    char* const begin = reserve_output(out, 3 * line_scan::most + 400);
     char* t = begin;
-    const auto text = [&](std::string_view field, bool blanks) {
-        t = put_field_at(t, in_scan(blanks ? scan.blanked : scan.raw, e, field), field.size(), json);
-    };
     const net_prefix& prefix = prefix_for(place, rules);
     t = copy_in_steps(t, prefix.numbers, prefix.numbers_size);
     t = put_number_at(t, place.node);
@@ -390,24 +394,24 @@ bool write_plain_record(text_output& out, const entry_text& e, const node_place&
     t = put_number_at(t, place.node);
     if (json) {
         t = put_literal_at(t, "\",\"keyword\":");
-        text(e.keyword, false);
+        t = put_scanned(t, scan, e, e.keyword, false, json);
         t = put_literal_at(t, ",\"system\":");
-        text(e.system, true);
+        t = put_scanned(t, scan, e, e.system, true, json);
         t = put_literal_at(t, ",\"location\":");
-        text(e.location, true);
+        t = put_scanned(t, scan, e, e.location, true, json);
         t = put_literal_at(t, ",\"sysop\":");
-        text(e.sysop, true);
+        t = put_scanned(t, scan, e, e.sysop, true, json);
         t = put_literal_at(t, ",\"phone\":");
-        text(e.phone, false);
+        t = put_scanned(t, scan, e, e.phone, false, json);
         t = put_literal_at(t, ",\"speed\":");
         if (is_json_number(e.speed)) t = copy_in_steps(t, in_scan(scan.raw, e, e.speed), e.speed.size());
-        else text(e.speed, false);
+        else t = put_scanned(t, scan, e, e.speed, false, json);
         t = put_literal_at(t, ",\"flags\":[");
         // Each flag quoted: a comma between two flags becomes ",".
         if (!e.flags.empty()) {
             *t++ = '"';
             std::size_t from = flags_at;
-            for (std::size_t w = flags_at / 64; w < record_scan::most / 64; ++w)
+            for (std::size_t w = flags_at / 64; w < scan.words; ++w)
                 for (std::uint64_t bits = scan.commas[w]; bits != 0; bits &= bits - 1) {
                     const std::size_t at = 64 * w + static_cast<unsigned>(std::countr_zero(bits));
                     if (at < flags_at) continue;
@@ -427,7 +431,7 @@ bool write_plain_record(text_output& out, const entry_text& e, const node_place&
         for (const auto& [field, blanks] : {std::pair{e.keyword, false}, {e.system, true}, {e.location, true},
                                              {e.sysop, true}, {e.phone, false}, {e.speed, false}}) {
             *t++ = ',';
-            text(field, blanks);
+            t = put_scanned(t, scan, e, field, blanks, json);
         }
         *t++ = ',';
         // More than one flag is quoted, as their commas ask.
@@ -447,8 +451,9 @@ bool write_plain_record(text_output& out, const entry_text& e, const node_place&
 
 }  // namespace
 
-void write_json_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack) {
-    if (write_plain_record(out, e, place, day, slack, text_rules::json)) return;
+void write_json_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack,
+                      const line_scan* scan) {
+    if (write_plain_record(out, e, place, day, slack, scan, text_rules::json)) return;
     record_room room(out);
     room.literal("{\"zone\":");
     room.number(place.zone);
@@ -502,8 +507,9 @@ void write_csv_header(text_output& out) {
     put_bytes(out, "zone,region,net,node,address,keyword,system,location,sysop,phone,speed,flags,hub,day\r\n");
 }
 
-void write_csv_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack) {
-    if (write_plain_record(out, e, place, day, slack, text_rules::csv)) return;
+void write_csv_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack,
+                     const line_scan* scan) {
+    if (write_plain_record(out, e, place, day, slack, scan, text_rules::csv)) return;
     record_room room(out);
     for (const numeric_field& f : place_fields) {
         room.csv_number(place.*f.value);

@@ -9,6 +9,7 @@
 
 #include "nodelist/entry_text.hpp"
 #include "nodelist/place.hpp"
+#include "platform/bytes.hpp"
 #include "platform/output.hpp"
 
 #include <string_view>
@@ -18,8 +19,10 @@ namespace karven {
 // One record of JSON Lines: zone, region, net, node, address, keyword,
 // system, location, sysop, phone, speed, flags, hub and the nodelist's
 // day (-1: not known, written as null). `slack` bytes behind the entry's
-// body may be read (and are not used).
-void write_json_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack = 0);
+// body may be read (and are not used); `scan`, when given, is the line's
+// scan by scan_next_line.
+void write_json_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack = 0,
+                      const line_scan* scan = nullptr);
 
 // {"comment": text, "kind": letter} for a comment line: its text behind the
 // ";" and the kind letter, less one blank.
@@ -28,7 +31,8 @@ void write_json_comment(text_output& out, std::string_view line_text);
 // The header row of the CSV, and one row; CR LF line ends, fields quoted
 // where RFC 4180 wants it.
 void write_csv_header(text_output& out);
-void write_csv_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack = 0);
+void write_csv_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack = 0,
+                     const line_scan* scan = nullptr);
 
 // The node card: the address and its kind, the entry's fields, the Hub,
 // Host, Region and Zone above it, its flags with what they mean, and how

@@ -17,12 +17,19 @@ namespace karven::test {
 namespace {
 
 // An entry's line as the scan hands it over: `slack` readable bytes
-// behind its body (the one-pass writer takes lines with 15 or more).
+// behind its body, and with slack the line's scan, which the one-pass
+// writer takes when the line has no stop byte.
 struct padded_line {
     std::string storage;
     entry_text text;
+    line_scan scan{};
+    const line_scan* scanned = nullptr;
     padded_line(const std::string& body, std::size_t slack) : storage(body + std::string(slack, '\x7f')) {
         text = split_entry(std::string_view(storage).substr(0, body.size()));
+        if (slack >= 16 && body.size() < line_scan::most) {
+            scan_line(storage.data(), body.size(), scan);
+            if (!scan.has_stop) scanned = &scan;
+        }
     }
 };
 
@@ -38,12 +45,12 @@ node_place sample_place() {
 
 std::string json_of(const std::string& body, std::size_t slack) {
     padded_line l(body, slack);
-    return capture_output([&] { write_json_entry(*out_file, l.text, sample_place(), 122, slack); });
+    return capture_output([&] { write_json_entry(*out_file, l.text, sample_place(), 122, slack, l.scanned); });
 }
 
 std::string csv_of(const std::string& body, std::size_t slack) {
     padded_line l(body, slack);
-    return capture_output([&] { write_csv_entry(*out_file, l.text, sample_place(), 122, slack); });
+    return capture_output([&] { write_csv_entry(*out_file, l.text, sample_place(), 122, slack, l.scanned); });
 }
 
 const std::string fffd = "\xEF\xBF\xBD";
