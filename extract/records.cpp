@@ -52,19 +52,9 @@ struct scanned_entry {
 
 // The fields of a line that scan_next_line scanned, from its commas.
 entry_text split_scanned(std::string_view body, const line_scan& scan) {
-    std::size_t commas[8];
-    const int found = first_commas(scan, commas, 7);
+    std::size_t commas[7];
     entry_text e;
-    e.body = body;
-    std::string_view* fixed[] = {&e.keyword, &e.number, &e.system, &e.location, &e.sysop, &e.phone, &e.speed};
-    std::size_t pos = 0;
-    for (int k = 0; k < 7; ++k) {
-        const std::size_t end = k < found ? commas[k] : body.size();
-        *fixed[k] = body.substr(pos, end - pos);
-        if (k >= found) return e;
-        pos = end + 1;
-    }
-    if (pos < body.size()) e.flags = body.substr(pos);
+    split_at(e, body, commas, first_commas(scan, commas, 7));
     return e;
 }
 

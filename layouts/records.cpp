@@ -265,10 +265,12 @@ bool has_empty_flag(const plain_line& scan, std::size_t flags_at) {
     return false;
 }
 
-// Copies `n` bytes in steps of 16: the scan's buffers and the room have
-// that much behind them.
+// Copies `n` bytes: 32 at once, as most fields are no longer, then in
+// steps of 16. The scan's buffers, the line (with its slack) and the room
+// have 32 bytes behind any field.
 inline char* copy_in_steps(char* to, const char* from, std::size_t n) {
-    for (std::size_t i = 0; i < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to, from, 32);
+    for (std::size_t i = 32; i < n; i += 16) std::memcpy(to + i, from + i, 16);
     return to + n;
 }
 
@@ -376,7 +378,7 @@ const net_prefix& prefix_for(const node_place& place, text_rules rules) {
 bool write_plain_record(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack,
                         const line_scan* scanned, text_rules rules) {
     const std::string_view body = e.body;
-    if (!scanned || slack < 15 || place.node < 0) return false;
+    if (!scanned || slack < 32 || place.node < 0) return false;
     const std::size_t flags_at = e.flags.empty() ? body.size() : static_cast<std::size_t>(e.flags.data() - body.data());
     if (!e.flags.empty() && (e.flags.front() == ',' || e.flags.back() == ',')) return false;
     if (has_special_byte(body)) return false;
@@ -437,7 +439,7 @@ bool write_plain_record(text_output& out, const entry_text& e, const node_place&
         // More than one flag is quoted, as their commas ask.
         const bool quoted = e.flags.find(',') != std::string_view::npos;
         if (quoted) *t++ = '"';
-        t = copy_in_steps(t, in_scan(scan.raw, e, e.flags), e.flags.size());
+        if (!e.flags.empty()) t = copy_in_steps(t, in_scan(scan.raw, e, e.flags), e.flags.size());
         if (quoted) *t++ = '"';
         *t++ = ',';
         if (place.hub >= 0) t = put_number_at(t, place.hub);

@@ -18,10 +18,13 @@ struct entry_text {
     std::string_view flags;  // everything behind the speed's comma; empty when none
 };
 
-namespace entry_text_detail {
-
+// Splits `body` at the first `found` (up to 7) of its commas, at `commas`.
+// A field the line does not reach is empty, at the body's end.
 inline void split_at(entry_text& e, std::string_view body, const std::size_t* commas, int found) {
     std::string_view* fixed[] = {&e.keyword, &e.number, &e.system, &e.location, &e.sysop, &e.phone, &e.speed};
+    e.body = body;
+    for (std::string_view* field : fixed) *field = body.substr(body.size());
+    e.flags = body.substr(body.size());
     std::size_t pos = 0;
     for (int k = 0; k < 7; ++k) {
         const std::size_t end = k < found ? commas[k] : body.size();
@@ -31,8 +34,6 @@ inline void split_at(entry_text& e, std::string_view body, const std::size_t* co
     }
     if (pos < body.size()) e.flags = body.substr(pos);
 }
-
-}  // namespace entry_text_detail
 
 // Splits `body`, a line without its line end; `slack` bytes behind it may
 // be read (and are not used). A line of up to 256 bytes with 15 bytes of
@@ -51,14 +52,14 @@ inline entry_text split_entry(std::string_view body, std::size_t slack = 0) {
             if (body.size() - at < 16) bits &= (1u << (body.size() - at)) - 1;
             for (; bits != 0 && found < 7; bits &= bits - 1) commas[found++] = at + static_cast<unsigned>(__builtin_ctz(bits));
         }
-        entry_text_detail::split_at(e, body, commas, found);
+        split_at(e, body, commas, found);
         return e;
     }
 #endif
     (void)slack;
     for (std::size_t pos = 0; pos < body.size() && found < 7; ++pos)
         if (body[pos] == ',') commas[found++] = pos;
-    entry_text_detail::split_at(e, body, commas, found);
+    split_at(e, body, commas, found);
     return e;
 }
 
