@@ -6,7 +6,9 @@
 // still gives valid JSON), CSV by RFC 4180 (a field holding a comma, a
 // quote or a line end quoted, its quotes doubled). A NUL byte, which
 // tools that load CSV take for the end of the text, is written there as
-// U+FFFD.
+// U+FFFD. Nearly every line of a list has no byte that needs any of this:
+// such a line, scanned as the column layout scans it, goes out as one
+// copy a field, the numbers up to the node's made once a net.
 #include "layouts/records.hpp"
 
 #include "platform/charset.hpp"
