@@ -6,6 +6,12 @@
 // /I and /O keep the rest of the argument exactly as typed, since this
 // host's file names are case-sensitive and may hold blanks and commas. The
 // packet password of /E keeps its letter case too.
+//
+// A value may also be the next argument. In the dash form that argument is
+// the value whatever it begins with (-o /tmp/net.txt, -o -), as other
+// programs take it; in the slash form, and for /C, whose value may be left
+// out, only when it does not look like a switch. An argument that is
+// neither a switch nor a value is reported and ignored.
 #include "driver/switches.hpp"
 
 #include "driver/files.hpp"
@@ -18,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace karven {
 
@@ -83,25 +90,32 @@ void read_search(std::string_view) {
     options.sysinfo_mode = true;
 }
 
-void read_input_name(std::string_view argument) {
+// The name of /I or /O into `name`, setting `given`. A name with
+// wildcards cancels the switch, also an earlier one; an empty name leaves
+// things as if the switch had not been given, and says so now, before a
+// file is looked for under another name.
+void read_file_name(std::string_view argument, std::string& name, bool& given) {
     if (has_wildcard(argument)) {
         warn("Wildcards are not allowed\n");
-        options.have_input = false;
+        given = false;
         return;
     }
-    options.in_name = file_name_value(argument);
-    options.have_input = true;
+    std::string value = file_name_value(argument);
+    if (value.empty()) {
+        warn("WARNING Empty value for >%s<\n\n", argument.substr(0, switch_text_length));
+        return;
+    }
+    name = std::move(value);
+    given = true;
 }
 
-void read_output_name(std::string_view argument) {
-    if (has_wildcard(argument)) {
-        warn("Wildcards are not allowed\n");
-        options.have_output = false;
-        return;
-    }
-    options.out_name = file_name_value(argument);
-    options.have_output = true;
-}
+void read_input_name(std::string_view argument) { read_file_name(argument, options.in_name, options.have_input); }
+
+void read_output_name(std::string_view argument) { read_file_name(argument, options.out_name, options.have_output); }
+
+// Taken before the switches are read (see asks_for_quiet), so that the
+// banner is dropped too.
+void read_quiet(std::string_view) { messages.quiet = true; }
 
 void read_net(std::string_view) {
     read_value(options.net_number, first_value, 5);
@@ -166,7 +180,8 @@ void read_echo(std::string_view argument) {
         options.packet_time = read_clock();
         options.packet_name = make_packet_name(options.packet_time);
     } else {
-        warn("WARNING Incomplete ECHO information. \n\n");
+        warn("WARNING Incomplete ECHO information. \n"
+             "    (seven values are needed: area,hzone,hnet,hnode,zone,net,node)\n\n");
     }
 }
 
@@ -181,14 +196,35 @@ struct switch_entry {
 constexpr switch_entry switch_table[] = {
     {'A', read_append},      {'C', read_comments}, {'D', read_dial},    {'E', read_echo},
     {'I', read_input_name},  {'K', read_shrink},   {'L', read_labels},  {'N', read_net},
-    {'O', read_output_name}, {'P', read_positional}, {'R', read_raw},   {'S', read_search},
-    {'T', read_terse},
+    {'O', read_output_name}, {'P', read_positional}, {'Q', read_quiet}, {'R', read_raw},
+    {'S', read_search},      {'T', read_terse},
 };
 
 switch_reader find_switch(char letter) {
     for (const switch_entry& entry : switch_table)
         if (entry.letter == letter) return entry.read;
     return nullptr;
+}
+
+bool looks_like_switch(std::string_view argument) {
+    return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
+}
+
+// The letter of a switch in upper case, 'Q' for --quiet; 0 for the prefix
+// alone and for an argument that is no switch.
+char switch_letter(std::string_view argument) {
+    if (argument.size() == 7 && matches_at(argument.data(), "--QUIET")) return 'Q';
+    return looks_like_switch(argument) && argument.size() > 1 ? upper_ascii(argument[1]) : 0;
+}
+
+// An argument that is neither a switch nor a value: a file named on its
+// own, say, which is meant for /I.
+void report_bare_argument(const std::string& argument) {
+    say("WARNING Argument ignored >%s<\n", std::string_view(argument).substr(0, switch_text_length));
+    struct stat st {};
+    if (::stat(argument.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) say("    (use /I%s to read it)\n", argument);
+    say("\n");
+    note_shortfall();
 }
 
 }  // namespace
@@ -204,13 +240,17 @@ void read_switch(const std::string& argument) {
     std::string upper = argument;
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (upper.empty() || (upper[0] != '/' && upper[0] != '-')) return;
+    if (!looks_like_switch(upper)) {
+        report_bare_argument(argument);
+        return;
+    }
 
     switch_line.assign(upper, 0, switch_line_length);
     set_line_text(switch_line);
     line.field_pos = 0;
 
-    switch_reader read = upper.size() > 1 ? find_switch(upper[1]) : nullptr;
+    const char letter = switch_letter(upper);
+    switch_reader read = letter ? find_switch(letter) : nullptr;
     if (!read) {
         warn("WARNING Invalid Switch Specified >%s<\n\n", std::string_view(upper).substr(0, switch_text_length));
         return;
@@ -222,27 +262,34 @@ void read_switch(const std::string& argument) {
 
 namespace {
 
-// A switch that takes a value, written without one: "-i" of "-i nodes.txt".
-bool awaits_value(std::string_view argument) {
-    if (argument.size() != 2 || (argument[0] != '/' && argument[0] != '-')) return false;
-    const char letter = upper_ascii(argument[1]);
-    return std::string_view("IONKSCPE").find(letter) != std::string_view::npos;
-}
-
-bool looks_like_switch(std::string_view argument) {
-    return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
+// True when `next` is the value of `argument`, a switch written without
+// its value ("-o" of "-o /tmp/net.txt").
+bool takes_next_argument(std::string_view argument, std::string_view next) {
+    if (argument.size() != 2) return false;
+    const char letter = switch_letter(argument);
+    if (letter == 0 || std::string_view("IONKSCPE").find(letter) == std::string_view::npos) return false;
+    return (argument[0] == '-' && letter != 'C') || !looks_like_switch(next);
 }
 
 }  // namespace
 
-int parse_command_line(int argc, char** argv) {
+std::vector<std::string> join_switch_values(int argc, char** argv) {
+    std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        // The value may also be the next argument, as other programs take it.
-        if (awaits_value(argument) && i + 1 < argc && !looks_like_switch(argv[i + 1])) argument += argv[++i];
-        read_switch(argument);
+        if (i + 1 < argc && takes_next_argument(argument, argv[i + 1])) argument += argv[++i];
+        arguments.push_back(std::move(argument));
     }
-    return open_files();
+    return arguments;
+}
+
+bool asks_for_quiet(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [](const std::string& argument) { return switch_letter(argument) == 'Q'; });
+}
+
+void read_switches(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) read_switch(argument);
 }
 
 }  // namespace karven
