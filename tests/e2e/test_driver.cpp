@@ -254,6 +254,36 @@ INSTANTIATE_TEST_SUITE_P(
         separate_case{"slash_value_not_taken", {"/O", "/N102"}, {"/O", "/N102"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A shell user's habits: paths of the dash form's next argument, an empty
+// /O or /I value, which is as if the switch had not been given.
+TEST(ShellHabits, DashFormPathsAndEmptyValues) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    const std::string nodelist = dos_text({"Host,102,Net_102,Place,Hal,1-555,9600", ",1,Node_One,Place,Nod,1-555,2400"});
+    dir.write("Nodes.Txt", nodelist);
+    dir.write("NODELIST.060", nodelist);
+    program_result by_path = run_karven(dir, {.args = {"-i", dir.path + "/Nodes.Txt", "-n", "102", "-o", dir.path + "/net.txt"}});
+    EXPECT_EQ(by_path.status, 0) << by_path.console;
+    EXPECT_NE(by_path.console.find("Using OUTPUT FILE : " + dir.path + "/net.txt\n"), std::string::npos) << by_path.console;
+    EXPECT_NE(dir.read("net.txt").find("Node One"), std::string::npos);
+
+    // The listing goes to standard output as without /O; the warning comes
+    // before the nodelist is looked for.
+    program_result no_name = run_karven(dir, {.args = {"-i", "Nodes.Txt", "/N102", "/O"}});
+    EXPECT_EQ(no_name.status, 2);
+    const std::string warned = "WARNING Empty value for >/O<\n\nUsing INPUT FILE : Nodes.Txt\n";
+    EXPECT_NE(no_name.errors.find(warned), std::string::npos) << no_name.errors;
+    EXPECT_NE(no_name.console.find("Node One"), std::string::npos) << no_name.console;
+
+    program_result no_input = run_karven(dir, {.args = {"/N102", "/Onet.txt", "-i"}});
+    EXPECT_EQ(no_input.status, 2);
+    EXPECT_NE(no_input.console.find("WARNING Empty value for >-i<\n\nNO INPUT FILE SPECIFIED, TRYING INPUT FILE : "
+                                    "NODELIST.060\n"),
+              std::string::npos)
+        << no_input.console;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODELIST.060", "Nodes.Txt", "net.txt"}));
+}
+
 // "-" as the output is standard output, exactly as CON; under /E, like
 // CON, it is only the packet name's prefix.
 TEST(DashOutput, IsTheConsoleOrAPrefix) {
