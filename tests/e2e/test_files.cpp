@@ -197,16 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
                    1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EmptyNodelist, GivesAnEmptyOutput) {
+// An empty nodelist holds nothing to copy: the run says so and makes no file.
+TEST(EmptyNodelist, FindsNothingAndMakesNoFile) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
     dir.write("NODELIST.060", "");
     program_result r = run_karven(dir, {.args = {"/C", "/Oout.txt"}, .clock = monday});
-    std::string expected = monday_banner + default_input("NODELIST.060") + opened("NODELIST.060");
+    std::string expected = monday_banner + default_input("NODELIST.060") + using_output("out.txt") + processing +
+                           extracting("NODELIST.060") + "\nNo comment lines in NODELIST.060\n" + ends;
     EXPECT_EQ(r.console, expected) << describe_difference(expected, r.console);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(dir.exists("out.txt"));
-    EXPECT_EQ(dir.read("out.txt"), "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(dir.exists("out.txt"));
 }
 
 // --------------------------------------------------------------- output
@@ -243,7 +244,9 @@ TEST_P(OutputSelection, OpensTheOutput) {
     std::string expected = monday_banner + default_input("NODELIST.060") + c.console;
     const std::string& messages = c.listing.empty() ? r.console : r.errors;
     EXPECT_EQ(messages, expected) << describe_difference(expected, messages);
-    if (!c.listing.empty()) EXPECT_EQ(r.console, c.listing);
+    if (!c.listing.empty()) {
+        EXPECT_EQ(r.console, c.listing);
+    }
     EXPECT_EQ(r.status, c.status);
     for (const file_bytes& f : c.contents) {
         std::string got = dir.read(f.name);
