@@ -361,15 +361,21 @@ void open_error_console() {
 
 void hold_messages() {
     messages.stream = &console;
-    console.held = true;
+    // Where standard output cannot be written, standard error is the one
+    // place left to see them.
+    if (!is_open(console)) {
+        open_error_console();
+        messages.stream = &error_console;
+    }
+    messages.stream->held = true;
 }
 
 void choose_message_stream(bool listing_on_standard_output) {
-    const bool was_held = console.held;
-    console.held = false;
+    const bool was_held = messages.stream->held;
+    messages.stream->held = false;
     if (listing_on_standard_output && messages.stream == &console && !::isatty(STDOUT_FILENO)) {
         open_error_console();
-        if (was_held) {
+        if (was_held && console.used > 0) {
             // Nothing but messages is in the console's buffer yet.
             put_bytes(error_console, std::string_view(console.buffer.data(), console.used));
             console.used = 0;

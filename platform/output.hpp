@@ -162,8 +162,9 @@ struct message_choice {
 
 extern message_choice messages;
 
-// Keeps the messages from now on in the console's buffer, until the run
-// knows where its listing goes.
+// Keeps the messages from now on in their stream's buffer (the console's,
+// or standard error's where standard output cannot be written), until the
+// run knows where its listing goes.
 void hold_messages();
 // Sends the messages from now on, and those held, to standard error when
 // the listing goes to standard output and that is no terminal; else to

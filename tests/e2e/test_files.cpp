@@ -427,6 +427,8 @@ TEST(UnwritableTerminal, AbortsTheRun) {
         program_result r = run_karven(dir, {.args = args, .clock = monday, .input = "\n", .close_stdout = true});
         EXPECT_EQ(r.console, "");
         EXPECT_EQ(r.status, 1) << args.back();
+        // Said where it can be seen.
+        EXPECT_NE(r.errors.find(device_error("Bad file descriptor") + aborts), std::string::npos) << r.errors;
         EXPECT_EQ(dir.names(), sorted({"NODELIST.060"}));
     }
 }
