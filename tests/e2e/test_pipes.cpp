@@ -20,14 +20,6 @@ const std::string small_nodelist =
     dos_text({";S A comment", "Host,102,Bay_Net,Port_Ellery,Marla_Fenwick,1-555-0120,9600,CM",
               ",1,Quiet_Harbor,Port_Ellery,Bert_Oakes,1-555-0122,2400,XA", "Host,103,Other_Net,Elsewhere,Al,1-555,9600"});
 
-// A file's text as standard output gets it: LF line ends.
-std::string without_cr(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-    return out;
-}
-
 // The listing of `args` as written into a file, with LF line ends.
 std::string listing_of(const std::string& nodelist, std::vector<std::string> args) {
     scratch_dir dir;

@@ -272,6 +272,13 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
+std::string without_cr(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
 std::string banner(const std::string& greeting_time) {
     return "\n\n\t\t Karven v2.00 NodeList Output Formatter\n\n\n\t\tWelcome to KARVEN on " + greeting_time + "\n\n";
 }

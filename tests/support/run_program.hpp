@@ -78,6 +78,9 @@ std::string dos_text(const std::vector<std::string>& lines, bool ctrl_z = true);
 // "\n" replaced by "\r\n".
 std::string crlf(const std::string& text);
 
+// "\r\n" replaced by "\n": a file's text as standard output gets it.
+std::string without_cr(const std::string& text);
+
 // Console text up to and including the greeting at `clock` for a run.
 std::string banner(const std::string& greeting_time);
 
