@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {"/SSOMEWHERE", "/R"}, searching("SOMEWHERE"),
                   search_header("1", fixture_name) + raw_lines(last_lines, {1, 2})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The sample nodelist: V42B stands in the Region 10 entry before net 102,
+// in three ordinary entries of net 102, and in ordinary entries of later
+// nets, with no head entry between holding it. The search in net 102 ends
+// at the Host entry of net 103, which the scan passes without a match.
+TEST(SearchOfTheSample, InOneNetEndsAtTheNextHeadEntry) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    std::ifstream sample(std::string(KARVEN_SOURCE_DIR) + "/examples/NODELIST.357", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << sample.rdbuf();
+    ASSERT_FALSE(bytes.str().empty()) << "examples/NODELIST.357 cannot be read";
+    expect_fixture_run(bytes.str(), {"/N102", "/SV42B", "/R"}, "", searching_net("V42B", "102"),
+                       header("102") +
+                           ",1,The_Quiet_Harbor,Port_Ellery_MI,Bertram_Oakes,1-555-555-0122,33600,CM,XA,V34,V42B\n"
+                           ",5,Lighthouse_Keeper,North_Ellery_MI,Ivy_Stroud,1-555-555-0123,14400,XA,V32B,V42B,MO\n"
+                           ",12,Rusty_Anchor_BBS,Port_Ellery_MI,Pat_Sysop,1-555-555-0124,9600,XA,V32B,V42B\n");
+}
 
 // 65,536 entries in net 102 hold BIG_N; BIG_ stands in them, in the Host
 // entry of net 103 behind them and in another net 102 of zone 2. A 16-bit
