@@ -247,7 +247,9 @@ void expect_run(const scratch_dir& dir, const expected_run& e) {
     const std::string output = nothing_found ? before : crlf(e.output);
     const std::string written = dir.read("OUT.TXT");
     EXPECT_TRUE(written == output) << describe_difference(output, written);
-    if (nothing_found) EXPECT_EQ(dir.exists("OUT.TXT"), existed);
+    if (nothing_found) {
+        EXPECT_EQ(dir.exists("OUT.TXT"), existed);
+    }
 }
 
 struct bad_nodelist_case {
