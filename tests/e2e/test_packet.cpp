@@ -272,12 +272,15 @@ TEST(PacketOnDisk, IsFlushedBeforeItTakesItsName) {
         GTEST_SKIP() << "strace cannot trace a process here (ptrace is not permitted)";
     dir.write("NODELIST.001", generated_nodelist("2M", 1));
     ASSERT_EQ(::mkdir((dir.path + "/in").c_str(), 0755), 0);
+    // LeakSanitizer cannot work under ptrace: a sanitized build leaves the
+    // leak check to the other runs.
+    const std::string no_leak_check = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0";
     const std::string traced = "write,writev,pwrite64,pwritev,pwritev2,fsync,fdatasync,sync_file_range,"
                                "rename,renameat,renameat2,link,linkat";
     const program_result r = run_karven(dir, {.args = {"/INODELIST.001", "/N*", echo_switch, "/Oin/"},
                                               .clock = "1991-03-21 09:30:05",
                                               .runner = {"strace", "-f", "-y", "-qq", "-o", "trace.log",
-                                                         "-e", "trace=" + traced}});
+                                                         "-e", "trace=" + traced, "-E", no_leak_check}});
     ASSERT_EQ(r.status, 0) << r.console;
     ASSERT_TRUE(is_closed_packet(dir.read("in/21093005.PKT")));
     const std::vector<traced_call> calls = read_trace(dir.path + "/trace.log");
