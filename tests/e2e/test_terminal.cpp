@@ -142,7 +142,9 @@ TEST_P(PauseAtTerminal, AsksOnlyAPersonAtTheTerminal) {
     // on the terminal.
     const std::string expected = c.output_is_terminal ? before + listing + after : listing;
     EXPECT_EQ(r.shown, expected) << describe_difference(expected, r.shown);
-    if (!c.output_is_terminal) EXPECT_EQ(r.at_terminal, before + after);
+    if (!c.output_is_terminal) {
+        EXPECT_EQ(r.at_terminal, before + after);
+    }
     EXPECT_EQ(r.status, 0);
     if (c.input_is_terminal) {
         EXPECT_EQ(r.unread.size(), c.unread.size());
