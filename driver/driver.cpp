@@ -11,6 +11,7 @@
 #include "packet/packet.hpp"
 #include "platform/bytes.hpp"
 #include "platform/clock.hpp"
+#include "platform/whole_file.hpp"
 #include "platform/output.hpp"
 
 #include <cstdio>

@@ -7,6 +7,7 @@
 #include "nodelist/line_reader.hpp"
 #include "platform/bytes.hpp"
 #include "platform/clock.hpp"
+#include "platform/whole_file.hpp"
 
 #include <cerrno>
 #include <cstdio>
