@@ -98,7 +98,8 @@ int select_default_input() {
 
 int select_input() { return options.have_input ? select_named_input() : select_default_input(); }
 
-// An archive names the member it is read from. One that cannot be read is
+// An archive names the member it is read from, a compressed file the way
+// it is compressed. One that cannot be read is
 // refused before the output is opened: a kind that libarchive does not
 // know, or an archive that it cannot open.
 int announce_archive() {
@@ -116,7 +117,8 @@ int announce_archive() {
         close_input(nodelist_file);
         return abort_run();
     }
-    say("Reading %s from archive %s\n", archive_member_name(in), options.in_name);
+    if (archive_member_name(in).empty()) say("Reading %s as %s\n", options.in_name, describe_kind(in.kind));
+    else say("Reading %s from archive %s\n", archive_member_name(in), options.in_name);
     return 0;
 }
 

@@ -129,7 +129,7 @@ void open_source(text_input& in) {
     }
     in.kind = recognise_file({head, static_cast<std::size_t>(n)});
     if (!is_readable_archive(in.kind)) return;
-    in.member = open_archive_member(in.fd, in.reason);
+    in.member = open_archive_member(in.fd, in.kind, in.reason);
     if (!in.member) fail_reading(in, 0);
 }
 
