@@ -41,7 +41,7 @@ void copy_comments(std::span<char> block, std::string_view kinds) {
 }  // namespace
 
 void extract_comments() {
-    say("\nExtracting Comments from: %s\n", options.in_name);
+    say("\nExtracting Comments from: %s\n", shown_name(options.in_name));
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) copy_comments(block, options.comment_kinds);
 }
 

@@ -38,19 +38,16 @@ void write_selected_entry() {
 
 std::string listing_header_end() {
     // The base name and the extension (with its ".") of the nodelist's
-    // name; the directory is not shown; for an archive, the member's. Each
-    // line feed of the name is written as the line end, as put_text writes
-    // it.
+    // name; the directory is not shown; for an archive, the member's. Its
+    // control bytes are shown as "?" (shown_name): a line end in it would
+    // begin a line of its own, a kludge or an origin line in a packet.
     std::string_view name = archive_member_name(nodelist_file);
     if (name.empty()) name = options.in_name;
     const std::size_t slash = name.rfind('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     const std::string_view line_end = out_file->crlf ? "\r\n" : "\n";
     std::string end = " via Nodelist: ";
-    for (char c : name) {
-        if (c == '\n') end += line_end;
-        else end += c;
-    }
+    end += shown_name(name);
     end += line_end;
     end += line_end;
     return end;

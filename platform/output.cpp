@@ -277,6 +277,13 @@ void print_list(text_output& out, std::string_view format, std::initializer_list
     put_text(out, format.substr(literal));
 }
 
+std::string shown_name(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return shown;
+}
+
 bool flush_output(text_output& out) {
     write_buffer(out, false);
     // Every byte handed over is in the kernel, and any failure is known.

@@ -127,6 +127,12 @@ bool flush_output(text_output& out);
 // failed.
 bool close_output(text_output& out, bool keep = true);
 
+// A file or member name as it is shown on the console, in a header line or
+// in a packet: each byte below 32, and 127, written as "?", so that a name
+// from outside (an archive's member) can neither steer the terminal nor
+// begin a line of its own. The file itself is opened by its real name.
+[[nodiscard]] std::string shown_name(std::string_view name);
+
 // Standard output for the program's messages.
 extern text_output console;
 
