@@ -71,6 +71,43 @@ bool refuse_piped_archive(text_input& in, const char* fresh, std::size_t count) 
     return true;
 }
 
+using line_end_kind = text_input::line_end_kind;
+
+// Settles a first line's CR held back from the last block, now that the
+// byte behind it (`next`, or none at the end) is known.
+void settle_held_cr(text_input& in, const char* next) {
+    in.held_cr = false;
+    in.line_ends = next && *next == '\n' ? line_end_kind::lf : line_end_kind::cr;
+    const char decided = in.line_ends == line_end_kind::cr ? '\n' : '\r';
+    // The CR is still the last unread byte, unless the reading has dropped it.
+    if (in.end > 0 && in.buffer[in.end - 1] == '\r') in.buffer[in.end - 1] = decided;
+    if (wants_crc_bytes(in.crc)) add_crc_bytes(in.crc, &decided, 1);
+}
+
+// Learns from the first line's end how lines end, and under CR line ends
+// turns each CR of the fresh bytes into a LF. Returns how many of them go
+// to the CRC now: all but a last CR whose meaning the next byte decides.
+std::size_t fold_line_ends(text_input& in, char* fresh, std::size_t count) {
+    if (in.held_cr) settle_held_cr(in, count > 0 ? fresh : nullptr);
+    if (in.line_ends == line_end_kind::unknown) {
+        const auto* lf = static_cast<const char*>(std::memchr(fresh, '\n', count));
+        const std::size_t before_lf = lf ? static_cast<std::size_t>(lf - fresh) : count;
+        const auto* cr = static_cast<const char*>(std::memchr(fresh, '\r', before_lf));
+        if (!cr) {
+            if (lf) in.line_ends = line_end_kind::lf;
+        } else if (cr + 1 < fresh + count) {
+            in.line_ends = cr[1] == '\n' ? line_end_kind::lf : line_end_kind::cr;
+        } else if (in.at_end) {
+            in.line_ends = line_end_kind::cr;
+        } else {
+            in.held_cr = true;
+            return count - 1;
+        }
+    }
+    if (in.line_ends == line_end_kind::cr) std::replace(fresh, fresh + count, '\r', '\n');
+    return count;
+}
+
 // Reads the next block behind the unread bytes. Leaves `at_end` set when
 // nothing more will come.
 void fill(text_input& in) {
@@ -102,6 +139,7 @@ void fill(text_input& in) {
     } else if (n == 0) {
         if (ended_short(in)) fail_reading(in, 0);
         in.at_end = true;
+        if (in.held_cr) settle_held_cr(in, nullptr);
         end_crc_bytes(in.crc);
     } else {
         char* fresh = in.buffer.data() + in.end;
@@ -110,7 +148,9 @@ void fill(text_input& in) {
             n = z - fresh;
             in.at_end = true;
         }
-        if (wants_crc_bytes(in.crc)) add_crc_bytes(in.crc, fresh, static_cast<std::size_t>(n));
+        const std::size_t checked = in.line_ends == line_end_kind::lf ? static_cast<std::size_t>(n)
+                                                                     : fold_line_ends(in, fresh, static_cast<std::size_t>(n));
+        if (wants_crc_bytes(in.crc)) add_crc_bytes(in.crc, fresh, checked);
         if (in.at_end) end_crc_bytes(in.crc);
         in.end += static_cast<std::size_t>(n);
     }
@@ -259,6 +299,7 @@ void rewind_input(text_input& in) {
     in.begin = in.end = in.scanned = 0;
     in.at_end = false;
     in.consumed = false;
+    in.held_cr = false;  // read again and decided again
 }
 
 void finish_first_pass(text_input& in) {
