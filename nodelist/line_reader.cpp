@@ -73,36 +73,44 @@ bool refuse_piped_archive(text_input& in, const char* fresh, std::size_t count) 
 
 using line_end_kind = text_input::line_end_kind;
 
-// Settles a first line's CR held back from the last block, now that the
-// byte behind it (`next`, or none at the end) is known.
-void settle_held_cr(text_input& in, const char* next) {
-    in.held_cr = false;
-    in.line_ends = next && *next == '\n' ? line_end_kind::lf : line_end_kind::cr;
+// The CRs held back from the last block, now that it is known how lines
+// end: a LF each under CR line ends (those still unread in the buffer), and
+// fed to the CRC as they now stand.
+void release_held_crs(text_input& in) {
     const char decided = in.line_ends == line_end_kind::cr ? '\n' : '\r';
-    // The CR is still the last unread byte, unless the reading has dropped it.
-    if (in.end > 0 && in.buffer[in.end - 1] == '\r') in.buffer[in.end - 1] = decided;
-    if (wants_crc_bytes(in.crc)) add_crc_bytes(in.crc, &decided, 1);
+    for (std::size_t k = 0; k < in.held_crs; ++k) {
+        if (in.end > k && in.buffer[in.end - 1 - k] == '\r') in.buffer[in.end - 1 - k] = decided;
+        if (wants_crc_bytes(in.crc)) add_crc_bytes(in.crc, &decided, 1);
+    }
+    in.held_crs = 0;
 }
 
-// Learns from the first line's end how lines end, and under CR line ends
-// turns each CR of the fresh bytes into a LF. Returns how many of them go
-// to the CRC now: all but a last CR whose meaning the next byte decides.
+// Learns how lines end from the first bytes that hold a line end: any LF
+// among them keeps today's rule (a LF ends a line, a CR before it is
+// dropped); CRs without a LF are old Macintosh text, where every CR of the
+// fresh bytes becomes a LF. Returns how many of them go to the CRC now: all
+// but CRs at their end, whose meaning the next byte decides.
 std::size_t fold_line_ends(text_input& in, char* fresh, std::size_t count) {
-    if (in.held_cr) settle_held_cr(in, count > 0 ? fresh : nullptr);
     if (in.line_ends == line_end_kind::unknown) {
-        const auto* lf = static_cast<const char*>(std::memchr(fresh, '\n', count));
-        const std::size_t before_lf = lf ? static_cast<std::size_t>(lf - fresh) : count;
-        const auto* cr = static_cast<const char*>(std::memchr(fresh, '\r', before_lf));
-        if (!cr) {
-            if (lf) in.line_ends = line_end_kind::lf;
-        } else if (cr + 1 < fresh + count) {
-            in.line_ends = cr[1] == '\n' ? line_end_kind::lf : line_end_kind::cr;
-        } else if (in.at_end) {
-            in.line_ends = line_end_kind::cr;
-        } else {
-            in.held_cr = true;
-            return count - 1;
+        if (std::memchr(fresh, '\n', count)) {
+            in.line_ends = line_end_kind::lf;
+            release_held_crs(in);
+            return count;
         }
+        std::size_t run = 0;  // where the CRs begin that the byte behind them decides
+        if (in.held_crs == 0) {
+            const auto* cr = static_cast<const char*>(std::memchr(fresh, '\r', count));
+            if (!cr) return count;
+            run = static_cast<std::size_t>(cr - fresh);
+        }
+        std::size_t behind = run;
+        while (behind < count && fresh[behind] == '\r') ++behind;
+        if (behind == count && !in.at_end) {
+            in.held_crs += count - run;
+            return run;
+        }
+        in.line_ends = line_end_kind::cr;
+        release_held_crs(in);
     }
     if (in.line_ends == line_end_kind::cr) std::replace(fresh, fresh + count, '\r', '\n');
     return count;
@@ -139,7 +147,7 @@ void fill(text_input& in) {
     } else if (n == 0) {
         if (ended_short(in)) fail_reading(in, 0);
         in.at_end = true;
-        if (in.held_cr) settle_held_cr(in, nullptr);
+        if (in.held_crs > 0) fold_line_ends(in, in.buffer.data() + in.end, 0);
         end_crc_bytes(in.crc);
     } else {
         char* fresh = in.buffer.data() + in.end;
@@ -299,7 +307,7 @@ void rewind_input(text_input& in) {
     in.begin = in.end = in.scanned = 0;
     in.at_end = false;
     in.consumed = false;
-    in.held_cr = false;  // read again and decided again
+    in.held_crs = 0;  // read again and decided again
 }
 
 void finish_first_pass(text_input& in) {
