@@ -63,6 +63,11 @@ int select_named_input() {
     int error = open_nodelist(options.in_name);
     if (error == 0) return 0;
     report_open_failure(options.in_name, error);
+    // Standard input has no other name to try.
+    if (options.in_name == "-") {
+        say("\n");
+        return abort_run();
+    }
     const std::string typed = options.in_name;
     const day_names day = read_day_names();
     for (const std::string& name : {typed + day.extension, typed + ".Z" + day.tail}) {

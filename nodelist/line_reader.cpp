@@ -145,7 +145,10 @@ void fill(text_input& in) {
         // An archive's reader has given its own reason.
         fail_reading(in, in.kind == file_kind::text ? errno : 0);
     } else if (n == 0) {
-        if (ended_short(in)) fail_reading(in, 0);
+        if (ended_short(in)) {
+            in.reason = "the file was cut short while it was read";
+            fail_reading(in, 0);
+        }
         in.at_end = true;
         if (in.held_crs > 0) fold_line_ends(in, in.buffer.data() + in.end, 0);
         end_crc_bytes(in.crc);

@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -767,6 +769,26 @@ INSTANTIATE_TEST_SUITE_P(
                                           "\n*** Error INVALID I/O file specified ***\n    " + no_such_file +
                                           "\n\n" + aborts + ends}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// "-" with standard input closed: standard input has no other name, so
+// nothing else is tried. (Run by the shell, without the pinned clock, whose
+// library would take descriptor 0.)
+TEST(UnopenableNodelist, ClosedStandardInputAbortsWithoutRetries) {
+    scratch_dir dir;
+    dir.write("-.060", small_nodelist);
+    const std::string command = "cd '" + dir.path + "' && '" KARVEN_BINARY "' /I- /C /OOUT.TXT <&- 2>&1";
+    FILE* run = ::popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string console;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, run)) > 0;) console.append(chunk, n);
+    const int status = ::pclose(run);
+    const std::string tail = using_input("-") + error_opening("-", "Bad file descriptor") + "\n" + aborts + ends;
+    ASSERT_GE(console.size(), tail.size()) << console;
+    EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << console;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_FALSE(dir.exists("OUT.TXT"));
+}
 
 // Permission bits keep an ordinary user from opening the file; root reads
 // it all the same, so there the case says nothing and is skipped.

@@ -470,7 +470,8 @@ TEST(ReadError, NodelistThatShrinksIsNotTakenAsComplete) {
     ::close(console[0]);
     const finished_run done = finish_run(run);
     EXPECT_EQ(done.status, 1);
-    const std::string tail = "\n*** Error reading NODELIST.060 ***\n\nKARVEN ends.\n";
+    const std::string tail =
+        "\n*** Error reading NODELIST.060 ***\n    the file was cut short while it was read\n\nKARVEN ends.\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
