@@ -133,6 +133,7 @@ void start_file_stream(text_output& out, int fd, const std::string& name) {
     out.owns_fd = true;
     out.blank_nul = false;
     out.whole_lines = false;
+    out.created = false;
     out.name = name;
     prepare(out, file_buffer_size);
 }
@@ -294,6 +295,7 @@ bool flush_output(text_output& out) {
 
 bool close_output(text_output& out, bool keep) {
     if (out.fd < 0) return !out.failed;
+    if (!keep && out.owns_fd) out.used = 0;  // nothing more of a file that is not kept
     write_buffer(out, true);
     finish_writes();
     take_background_failure(out);

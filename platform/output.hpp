@@ -33,6 +33,7 @@ struct text_output {
     int background_error = 0;  // set by the writer thread when a write it made for this stream failed
     bool blank_nul = false;    // write a NUL byte of text as a blank (packet message text)
     bool whole_lines = false;  // every write ends at a line end (an appended file)
+    bool created = false;      // an appended file that this run made
     std::string name;          // as shown in messages
     std::vector<char> buffer;
     std::size_t used = 0;

@@ -45,15 +45,18 @@ void remember_temp(const std::string& path) {
     cleanup.temp_path = path.empty() ? nullptr : temp_path_storage.data();
 }
 
-// Cuts an appended file back to its length before this run, unless someone
-// else has appended to it meanwhile (their lines would go too). Uses only
-// calls a signal handler may make.
+// Undoes what this run appended to a file: cuts it back to its length
+// before the run, or removes it when the run made it, unless someone else
+// has appended to it meanwhile (their lines would go too) or it is no
+// longer the file under its name. Uses only calls a signal handler may make.
 void cut_back(const text_output& out) {
-    struct stat st {};
-    if (out.append_start < 0 || out.appended == 0 || ::fstat(out.fd, &st) != 0 ||
-        st.st_size != out.append_start + out.appended)
-        return;
-    (void)::ftruncate(out.fd, out.append_start);
+    struct stat st {}, named {};
+    if (out.append_start < 0 || ::fstat(out.fd, &st) != 0 || st.st_size != out.append_start + out.appended) return;
+    if (!out.created) {
+        if (out.appended > 0) (void)::ftruncate(out.fd, out.append_start);
+    } else if (::stat(out.final_path.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
+        ::unlink(out.final_path.c_str());
+    }
 }
 
 extern "C" void clean_up_and_end(int sig) {
@@ -366,7 +369,9 @@ int open_replacing(text_output& out, const std::string& path) {
 }
 
 int open_appending(text_output& out, const std::string& path) {
-    const int error = open_in_place(out, path, O_APPEND);
+    int error = open_in_place(out, path, O_APPEND | O_EXCL);
+    if (error == 0) out.created = true;
+    else if (error == EEXIST) error = open_in_place(out, path, O_APPEND);
     if (error != 0) return error;
     out.whole_lines = true;
     struct stat st {};

@@ -27,8 +27,9 @@ namespace karven {
 // and a device are written in place. Returns 0 or the errno value.
 [[nodiscard]] int open_replacing(text_output& out, const std::string& path);
 
-// Opens `path` for appending (made when missing), with CR LF line ends and
-// whole lines in every write. Returns 0 or the errno value.
+// Opens `path` for appending (made when missing, and removed again when the
+// run keeps nothing), with CR LF line ends and whole lines in every write.
+// Returns 0 or the errno value.
 [[nodiscard]] int open_appending(text_output& out, const std::string& path);
 
 // Opens a new file that is to get the first of `names` that is free when
@@ -42,7 +43,7 @@ ssize_t append_bytes(text_output& out, const char* data, std::size_t size);
 
 // Closes the file of `out`, whose writes are all done. With `keep`, the file
 // takes its place; without it, the target stays as it was and an appended
-// file loses what this run appended. Returns 0 or the errno value of the
+// file loses what this run appended (one that the run made is removed). Returns 0 or the errno value of the
 // first failure.
 [[nodiscard]] int settle_file(text_output& out, bool keep);
 
