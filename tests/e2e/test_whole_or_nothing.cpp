@@ -174,7 +174,7 @@ bool permissions_hold(const std::string& folder) {
 
 // ------------------------------------------------------- signals mid-run
 
-enum class output_kind { new_file, replaced, hard_linked, locked_folder, appended, packet };
+enum class output_kind { new_file, replaced, hard_linked, locked_folder, appended, appended_new, packet };
 
 struct signal_case {
     std::string name;
@@ -186,18 +186,20 @@ void PrintTo(const signal_case& c, std::ostream* os) { *os << c.name; }
 
 // Every signal that ends a run by another's hand, by every kind of output;
 // SIGKILL only where the output is an unnamed file until it is whole (an
-// append cannot be undone by a run that is killed).
+// append cannot be undone by a run that is killed). An appended file that
+// the run made is removed again.
 std::vector<signal_case> signal_cases() {
     const std::pair<const char*, int> signals[] = {{"interrupt", SIGINT}, {"terminate", SIGTERM}, {"hang_up", SIGHUP},
                                                    {"quit", SIGQUIT},     {"file_size_limit", 0}, {"kill", SIGKILL}};
     const std::pair<const char*, output_kind> outputs[] = {
         {"new_file", output_kind::new_file},       {"replaced", output_kind::replaced},
         {"hard_linked", output_kind::hard_linked}, {"locked_folder", output_kind::locked_folder},
-        {"appended", output_kind::appended},       {"packet", output_kind::packet}};
+        {"appended", output_kind::appended},       {"appended_new", output_kind::appended_new},
+        {"packet", output_kind::packet}};
     std::vector<signal_case> cases;
     for (const auto& [signal_name, sig] : signals)
         for (const auto& [output_name, output] : outputs)
-            if (!(sig == SIGKILL && output == output_kind::appended))
+            if (!(sig == SIGKILL && (output == output_kind::appended || output == output_kind::appended_new)))
                 cases.push_back({std::string(signal_name) + "_" + output_name, sig, output});
     return cases;
 }
@@ -233,6 +235,7 @@ TEST_P(SignalMidRun, LeavesNoPartOfTheOutput) {
             }
             break;
         case output_kind::appended: dir.write(target, old); args.push_back("/A"); break;
+        case output_kind::appended_new: target = "new.txt"; args.push_back("/A"); break;
         case output_kind::packet: target = "in/04120000.PKT"; args.push_back(echo); break;
     }
     args.push_back(c.output == output_kind::packet ? "/Oin/" : "/O" + target);
@@ -247,8 +250,9 @@ TEST_P(SignalMidRun, LeavesNoPartOfTheOutput) {
     ::close(console[1]);
     bool caught = true;
     if (c.signal != 0) {
-        caught = stop_while_writing(run.pid, c.output == output_kind::appended ? dir.path + "/" + target : "",
-                                    old.size());
+        const bool appends = c.output == output_kind::appended || c.output == output_kind::appended_new;
+        caught = stop_while_writing(run.pid, appends ? dir.path + "/" + target : "",
+                                    c.output == output_kind::appended ? old.size() : 0);
         ::kill(run.pid, c.signal);
         ::kill(run.pid, SIGCONT);
     }
@@ -264,7 +268,8 @@ TEST_P(SignalMidRun, LeavesNoPartOfTheOutput) {
         const std::string shown = c.output == output_kind::packet ? "in/04120000.PKT" : target;
         EXPECT_NE(text.find("\n*** Error writing " + shown + " ***\n    File too large\n"), std::string::npos) << text;
     }
-    const bool had_file = c.output != output_kind::new_file && c.output != output_kind::packet;
+    const bool had_file = c.output != output_kind::new_file && c.output != output_kind::appended_new &&
+                          c.output != output_kind::packet;
     EXPECT_EQ(dir.exists(target), had_file);
     if (had_file) {
         EXPECT_EQ(dir.read(target), old);
