@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <linux/capability.h>
@@ -52,13 +54,17 @@ std::vector<std::string> temp_files(const scratch_dir& dir, const std::string& f
     return found;
 }
 
-bool folder_is_empty(const std::string& path) {
+// The names in a folder, sorted; none for a folder that cannot be read.
+std::vector<std::string> names_in(const std::string& path) {
+    std::vector<std::string> names;
     std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(path.c_str()), ::closedir);
-    if (!d) return false;
-    while (dirent* e = ::readdir(d.get()))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return false;
-    return true;
+    while (dirent* e = d ? ::readdir(d.get()) : nullptr)
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
+
+bool folder_is_empty(const std::string& path) { return ::access(path.c_str(), R_OK) == 0 && names_in(path).empty(); }
 
 std::size_t file_size(const std::string& path) {
     struct stat st {};
@@ -172,6 +178,34 @@ bool permissions_hold(const std::string& folder) {
     return wait_for_exit(pid) == 0;
 }
 
+// A run whose console is read, stopped once it writes its output (see
+// writes_output) to have `meanwhile` done to it or its folders, then let
+// go on. Without `meanwhile` it is not stopped.
+struct paused_run {
+    bool caught = true;  // it was stopped while writing
+    std::string console;
+    finished_run done;
+};
+
+paused_run run_paused(const scratch_dir& dir, const std::vector<std::string>& args,
+                      const std::function<void(pid_t)>& meanwhile, const child_setup& setup = {},
+                      const std::string& grown = "", std::size_t size = 0) {
+    paused_run result;
+    int console[2];
+    if (::pipe(console) != 0) return result;
+    background_run run = start_run(dir, args, console[1], -1, setup);
+    ::close(console[1]);
+    if (meanwhile) {
+        result.caught = stop_while_writing(run.pid, grown, size);
+        meanwhile(run.pid);
+        ::kill(run.pid, SIGCONT);
+    }
+    result.console = read_all(console[0]);
+    ::close(console[0]);
+    result.done = finish_run(run);
+    return result;
+}
+
 // ------------------------------------------------------- signals mid-run
 
 enum class output_kind { new_file, replaced, hard_linked, locked_folder, appended, appended_new, packet };
@@ -241,24 +275,17 @@ TEST_P(SignalMidRun, LeavesNoPartOfTheOutput) {
     args.push_back(c.output == output_kind::packet ? "/Oin/" : "/O" + target);
     const std::vector<std::string> names_before = dir.names();
 
-    int console[2];
-    ASSERT_EQ(::pipe(console), 0);
     const child_setup setup{.file_size_limit = c.signal == 0 ? 4 << 20 : 0,
                             .obey_permissions = c.output == output_kind::locked_folder,
                             .tmpdir = dir.path + "/tmp"};
-    background_run run = start_run(dir, args, console[1], -1, setup);
-    ::close(console[1]);
-    bool caught = true;
-    if (c.signal != 0) {
-        const bool appends = c.output == output_kind::appended || c.output == output_kind::appended_new;
-        caught = stop_while_writing(run.pid, appends ? dir.path + "/" + target : "",
-                                    c.output == output_kind::appended ? old.size() : 0);
-        ::kill(run.pid, c.signal);
-        ::kill(run.pid, SIGCONT);
-    }
-    const std::string text = read_all(console[0]);
-    ::close(console[0]);
-    const finished_run done = finish_run(run);
+    const bool appends = c.output == output_kind::appended || c.output == output_kind::appended_new;
+    std::function<void(pid_t)> send;
+    if (c.signal != 0) send = [&](pid_t pid) { ::kill(pid, c.signal); };
+    const paused_run run = run_paused(dir, args, send, setup, appends ? dir.path + "/" + target : "",
+                                      c.output == output_kind::appended ? old.size() : 0);
+    const finished_run& done = run.done;
+    const std::string& text = run.console;
+    const bool caught = run.caught;
     ::chmod((dir.path + "/locked").c_str(), 0755);
     ASSERT_TRUE(caught) << "the run never wrote its output";
     if (c.signal != 0) {
@@ -286,6 +313,35 @@ TEST_P(SignalMidRun, LeavesNoPartOfTheOutput) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalMidRun, ::testing::ValuesIn(signal_cases()),
                          [](const auto& info) { return info.param.name; });
 
+// The output folder moved away while the run writes: the output cannot get
+// its name, the run fails, and the moved folder holds nothing of it.
+TEST(MovedFolder, KeepsNothingOfTheOutput) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    for (bool packet : {false, true}) {
+        SCOPED_TRACE(packet ? "packet" : "listing");
+        scratch_dir dir;
+        dir.write("NODELIST.BIG", big_nodelist());
+        ASSERT_EQ(::mkdir((dir.path + "/out").c_str(), 0755), 0);
+        dir.write("out/all.txt", "last week's listing\r\n");
+        std::vector<std::string> args = {"/INODELIST.BIG", "/N*", packet ? "/Oout/" : "/Oout/all.txt"};
+        if (packet) args.push_back(echo);
+        const paused_run run = run_paused(dir, args, [&](pid_t) {
+            ASSERT_EQ(::rename((dir.path + "/out").c_str(), (dir.path + "/moved").c_str()), 0);
+        });
+        const finished_run& done = run.done;
+        const std::string& text = run.console;
+        const bool caught = run.caught;
+        ASSERT_TRUE(caught) << "the run never wrote its output";
+        EXPECT_EQ(done.status, 1) << text;
+        const std::string name = packet ? "out/04120000.PKT" : "out/all.txt";
+        EXPECT_NE(text.find("\n*** Error writing " + name + " ***\n    No such file or directory\n"), std::string::npos)
+            << text;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODELIST.BIG", "moved"}));
+        EXPECT_EQ(dir.read("moved/all.txt"), "last week's listing\r\n");
+        EXPECT_EQ(names_in(dir.path + "/moved"), std::vector<std::string>{"all.txt"});
+    }
+}
+
 // A packet name taken by someone else while the run writes: the packet
 // gets the next free name and the console says so.
 TEST(PacketName, TakenDuringTheRunGivesWayToTheNext) {
@@ -293,16 +349,11 @@ TEST(PacketName, TakenDuringTheRunGivesWayToTheNext) {
     scratch_dir dir;
     dir.write("NODELIST.BIG", big_nodelist());
     ASSERT_EQ(::mkdir((dir.path + "/in").c_str(), 0755), 0);
-    int console[2];
-    ASSERT_EQ(::pipe(console), 0);
-    background_run run = start_run(dir, {"/INODELIST.BIG", "/N*", echo, "/Oin/"}, console[1]);
-    ::close(console[1]);
-    const bool caught = stop_while_writing(run.pid);
-    dir.write("in/04120000.PKT", "another run's packet");
-    ::kill(run.pid, SIGCONT);
-    const std::string text = read_all(console[0]);
-    ::close(console[0]);
-    const finished_run done = finish_run(run);
+    const paused_run run = run_paused(dir, {"/INODELIST.BIG", "/N*", echo, "/Oin/"},
+                                      [&](pid_t) { dir.write("in/04120000.PKT", "another run's packet"); });
+    const finished_run& done = run.done;
+    const std::string& text = run.console;
+    const bool caught = run.caught;
     ASSERT_TRUE(caught) << "the run never wrote its output";
     EXPECT_EQ(done.status, 0) << text;
     EXPECT_NE(text.find("Using OUTPUT FILE : in/04120000.PKT\n"), std::string::npos) << text;
