@@ -7,6 +7,12 @@
 // host's file names are case-sensitive and may hold blanks and commas. The
 // packet password of /E keeps its letter case too, and the /S text is the
 // whole upper-cased text behind the letter, blanks included.
+//
+// A value may also be the next argument. In the dash form that argument is
+// the value whatever it begins with (-o /tmp/net.txt, -o -), as other
+// programs take it; in the slash form, and for /C, whose value may be left
+// out, only when it does not look like a switch. An argument that is
+// neither a switch nor a value is reported and ignored.
 #include "driver/switches.hpp"
 
 #include "driver/files.hpp"
@@ -21,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace karven {
 
@@ -73,8 +80,20 @@ void read_terse(std::string_view) {
     options.opt_terse = true;
 }
 
+// The whole field at `start`, however long. Returns false when there is no
+// field there.
+bool read_whole_value(std::string& value, std::size_t start) {
+    field_span span;
+    const bool found = find_field(start, span);
+    value.assign(line.node_line.substr(span.begin, span.length));
+    return found;
+}
+
 void read_positional(std::string_view) {
+    std::string letters;
+    read_whole_value(letters, first_value);
     read_value(options.positional_letters, first_value, 7);
+    if (letters.size() > 7) warn("WARNING Only seven positional letters are used >%s<\n\n", letters);
     options.opt_dial = options.opt_raw = options.opt_terse = false;
     options.opt_positional = true;
 }
@@ -91,25 +110,32 @@ void read_search(std::string_view) {
     options.sysinfo_mode = true;
 }
 
-void read_input_name(std::string_view argument) {
+// The name of /I or /O into `name`, setting `given`. A name with
+// wildcards cancels the switch, also an earlier one; an empty name leaves
+// things as if the switch had not been given, and says so now, before a
+// file is looked for under another name.
+void read_file_name(std::string_view argument, std::string& name, bool& given) {
     if (has_wildcard(argument)) {
         warn("Wildcards are not allowed\n");
-        options.have_input = false;
+        given = false;
         return;
     }
-    options.in_name = file_name_value(argument);
-    options.have_input = true;
+    std::string value = file_name_value(argument);
+    if (value.empty()) {
+        warn("WARNING Empty value for >%s<\n\n", argument.substr(0, switch_text_length));
+        return;
+    }
+    name = std::move(value);
+    given = true;
 }
 
-void read_output_name(std::string_view argument) {
-    if (has_wildcard(argument)) {
-        warn("Wildcards are not allowed\n");
-        options.have_output = false;
-        return;
-    }
-    options.out_name = file_name_value(argument);
-    options.have_output = true;
-}
+void read_input_name(std::string_view argument) { read_file_name(argument, options.in_name, options.have_input); }
+
+void read_output_name(std::string_view argument) { read_file_name(argument, options.out_name, options.have_output); }
+
+// Taken before the switches are read (see asks_for_quiet), so that the
+// banner is dropped too.
+void read_quiet(std::string_view) { messages.quiet = true; }
 
 void read_net(std::string_view) {
     read_value(options.net_number, first_value, 5);
@@ -148,25 +174,43 @@ std::string read_password(std::string_view argument, std::size_t pos) {
     return std::string(argument.substr(span.begin, std::min<std::size_t>(span.length, 8)));
 }
 
+// An address value of /E: a decimal number from 0 to 65535, a zone from 1.
+bool is_address_value(std::string_view value, bool zone) {
+    if (value.empty()) return false;
+    unsigned long number = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + static_cast<unsigned long>(c - '0');
+        if (number > 65535) return false;
+    }
+    return !zone || number > 0;
+}
+
 void read_echo(std::string_view argument) {
-    struct echo_field {
+    struct address_field {
         std::string* value;
-        std::size_t capacity;
+        bool zone;
     };
-    const echo_field fields[] = {
-        {&options.echo_area, 19}, {&options.host_zone, 5}, {&options.host_net, 5}, {&options.host_node, 5},
-        {&options.your_zone, 5},  {&options.your_net, 5},  {&options.your_node, 5},
+    const address_field addresses[] = {
+        {&options.host_zone, true}, {&options.host_net, false}, {&options.host_node, false},
+        {&options.your_zone, true}, {&options.your_net, false}, {&options.your_node, false},
     };
-    std::size_t pos = first_value;
-    bool complete = true;
-    for (const echo_field& f : fields) {
-        if (!read_value(*f.value, pos, f.capacity)) {
-            complete = false;
-            break;
-        }
+    bool complete = read_value(options.echo_area, first_value, 19);
+    std::size_t pos = line.field_pos;
+    for (const address_field& f : addresses) {
+        if (!complete) break;
+        complete = read_whole_value(*f.value, pos);
         pos = line.field_pos;
     }
     if (complete) {
+        // A value the packet header cannot hold would be wrapped there and
+        // shown otherwise in the origin line: no packet is made.
+        for (const address_field& f : addresses) {
+            if (is_address_value(*f.value, f.zone)) continue;
+            warn("WARNING Invalid ECHO address >%s<\n\n", *f.value);
+            options.opt_echo = false;
+            return;
+        }
         options.opt_echo = true;
         options.packet_password = read_password(argument, pos);
     }
@@ -174,7 +218,8 @@ void read_echo(std::string_view argument) {
         options.packet_time = read_clock();
         options.packet_name = make_packet_name(options.packet_time);
     } else {
-        warn("WARNING Incomplete ECHO information. \n\n");
+        warn("WARNING Incomplete ECHO information. \n"
+             "    (seven values are needed: area,hzone,hnet,hnode,zone,net,node)\n\n");
     }
 }
 
@@ -224,8 +269,9 @@ constexpr switch_entry switch_table[] = {
     {'A', {}, read_append},      {'C', {}, read_comments},       {'D', {}, read_dial},   {'E', {}, read_echo},
     {'F', "FIND", read_find},    {'I', {}, read_input_name},     {'J', "JSON", read_json}, {'K', {}, read_shrink},
     {'L', {}, read_labels},      {'N', {}, read_net},            {'O', {}, read_output_name},
-    {'P', {}, read_positional},  {'R', {}, read_raw},            {'S', {}, read_search}, {'T', {}, read_terse},
-    {'V', "CSV", read_csv},      {0, "CHARSET", read_charset},   {0, "TO-UTF8", read_to_utf8},
+    {'P', {}, read_positional},  {'Q', "QUIET", read_quiet},     {'R', {}, read_raw},    {'S', {}, read_search},
+    {'T', {}, read_terse},       {'V', "CSV", read_csv},         {0, "CHARSET", read_charset},
+    {0, "TO-UTF8", read_to_utf8},
 };
 
 switch_reader find_switch(char letter) {
@@ -242,6 +288,27 @@ const switch_entry* find_long_switch(std::string_view upper) {
     return nullptr;
 }
 
+bool looks_like_switch(std::string_view argument) {
+    return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
+}
+
+// The letter of a switch in upper case, 'Q' for --quiet; 0 for the prefix
+// alone and for an argument that is no switch.
+char switch_letter(std::string_view argument) {
+    if (argument.size() == 7 && matches_at(argument.data(), "--QUIET")) return 'Q';
+    return looks_like_switch(argument) && argument.size() > 1 ? upper_ascii(argument[1]) : 0;
+}
+
+// An argument that is neither a switch nor a value: a file named on its
+// own, say, which is meant for /I.
+void report_bare_argument(const std::string& argument) {
+    say("WARNING Argument ignored >%s<\n", std::string_view(argument).substr(0, switch_text_length));
+    struct stat st {};
+    if (::stat(argument.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) say("    (use /I%s to read it)\n", argument);
+    say("\n");
+    note_shortfall();
+}
+
 }  // namespace
 
 std::string make_packet_name(std::time_t when) {
@@ -255,7 +322,10 @@ void read_switch(const std::string& argument) {
     std::string upper = argument;
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (upper.empty() || (upper[0] != '/' && upper[0] != '-')) return;
+    if (!looks_like_switch(upper)) {
+        report_bare_argument(argument);
+        return;
+    }
 
     if (upper.size() > 2 && upper[1] == '-') {
         if (const switch_entry* entry = find_long_switch(upper)) {
@@ -270,7 +340,8 @@ void read_switch(const std::string& argument) {
     set_line_text(switch_line);
     line.field_pos = 0;
 
-    switch_reader read = upper.size() > 1 ? find_switch(upper[1]) : nullptr;
+    const char letter = switch_letter(upper);
+    switch_reader read = letter ? find_switch(letter) : nullptr;
     if (!read) {
         warn("WARNING Invalid Switch Specified >%s<\n\n", std::string_view(upper).substr(0, switch_text_length));
         return;
@@ -282,35 +353,42 @@ void read_switch(const std::string& argument) {
 
 namespace {
 
-// A switch that takes a value, written without one: "-i" of "-i nodes.txt".
-bool awaits_value(std::string_view argument) {
-    if (argument.size() != 2 || (argument[0] != '/' && argument[0] != '-')) return false;
-    const char letter = upper_ascii(argument[1]);
-    return std::string_view("IONKSCPEF").find(letter) != std::string_view::npos;
+// True when `next` is the value of `argument`, a switch written without
+// its value ("-o" of "-o /tmp/net.txt").
+bool takes_next_argument(std::string_view argument, std::string_view next) {
+    if (argument.size() != 2) return false;
+    const char letter = switch_letter(argument);
+    if (letter == 0 || std::string_view("IONKSCPEF").find(letter) == std::string_view::npos) return false;
+    return (argument[0] == '-' && letter != 'C') || !looks_like_switch(next);
 }
 
 // A long switch that takes its value from the next argument: "--find 2:5020/1200".
-bool awaits_long_value(std::string_view argument) {
+bool takes_next_as_long_value(std::string_view argument) {
     std::string upper(argument);
     for (char& c : upper) c = upper_ascii(c);
     return upper == "--FIND";
 }
 
-bool looks_like_switch(std::string_view argument) {
-    return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
-}
-
 }  // namespace
 
-int parse_command_line(int argc, char** argv) {
+std::vector<std::string> join_switch_values(int argc, char** argv) {
+    std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        // The value may also be the next argument, as other programs take it.
-        if (awaits_value(argument) && i + 1 < argc && !looks_like_switch(argv[i + 1])) argument += argv[++i];
-        else if (awaits_long_value(argument) && i + 1 < argc) argument += std::string("=") + argv[++i];
-        read_switch(argument);
+        if (i + 1 < argc && takes_next_argument(argument, argv[i + 1])) argument += argv[++i];
+        else if (i + 1 < argc && takes_next_as_long_value(argument)) argument += std::string("=") + argv[++i];
+        arguments.push_back(std::move(argument));
     }
-    return open_files();
+    return arguments;
+}
+
+bool asks_for_quiet(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [](const std::string& argument) { return switch_letter(argument) == 'Q'; });
+}
+
+void read_switches(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) read_switch(argument);
 }
 
 }  // namespace karven

@@ -179,7 +179,7 @@ std::size_t find_search_text(std::string_view text, std::string_view search) {
 }
 
 bool list_records() {
-    say("\nWriting the entries as %s\n", options.data == run_options::data_layout::json ? "JSON Lines" : "CSV");
+    progress("\nWriting the entries as %s\n", options.data == run_options::data_layout::json ? "JSON Lines" : "CSV");
     node_place place;
     int day = -1;
     selection chosen;
@@ -205,7 +205,7 @@ bool find_nodes() {
                 format_address(a.zone, a.net, a.node));
         wanted.push_back(a);
     }
-    say("\nLooking up %s\n", options.find_addresses.size() == 1 ? "one node" : "the nodes");
+    progress("\nLooking up %s\n", options.find_addresses.size() == 1 ? "one node" : "the nodes");
     std::vector<bool> found(wanted.size(), false);
     node_place place;
     int day = -1;

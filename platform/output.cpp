@@ -1,13 +1,12 @@
-// platform/output: buffered writers with CR LF translation in bulk, and
-// files that take their name only when they are whole.
+// platform/output: buffered writers with CR LF translation in bulk.
 #include "platform/output.hpp"
 
+#include "platform/whole_file.hpp"
 #include "platform/writer.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +16,8 @@
 namespace karven {
 
 text_output console;
+text_output error_console;
+message_choice messages;
 
 namespace {
 
@@ -25,12 +26,18 @@ namespace {
 // smaller; it mostly holds messages.
 constexpr std::size_t file_buffer_size = 1024 * 1024;
 constexpr std::size_t console_buffer_size = 256 * 1024;
+constexpr std::size_t error_buffer_size = 4096;
 
 void prepare(text_output& out, std::size_t size) {
     out.buffer.resize(size);
     out.used = 0;
     out.failed = false;
     out.error = 0;
+}
+
+bool open_for_writing(int fd) {
+    const int mode = ::fcntl(fd, F_GETFL);
+    return mode >= 0 && (mode & O_ACCMODE) != O_RDONLY;
 }
 
 void note_failure(text_output& out, int error) {
@@ -48,7 +55,7 @@ void cut_partial_line(text_output& out, const char* data, std::size_t written) {
     const off_t end = ::lseek(out.fd, 0, SEEK_CUR);
     struct stat st {};
     if (partial == 0 || end < 0 || ::fstat(out.fd, &st) != 0 || st.st_size != end) return;
-    (void)::ftruncate(out.fd, end - static_cast<off_t>(partial));
+    if (::ftruncate(out.fd, end - static_cast<off_t>(partial)) == 0) out.appended -= static_cast<long long>(partial);
 }
 
 // A write that the writer thread made for this stream and that failed.
@@ -65,7 +72,7 @@ void write_all(text_output& out, const char* data, std::size_t size) {
     take_background_failure(out);
     std::size_t done = 0;
     while (done < size && !out.failed) {
-        ssize_t n = ::write(out.fd, data + done, size - done);
+        ssize_t n = out.whole_lines ? append_bytes(out, data + done, size - done) : ::write(out.fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             note_failure(out, errno);
@@ -91,7 +98,7 @@ std::size_t convert_buffered(text_output& out, std::size_t count, bool everythin
 // Writes out what is buffered; in an appended file only up to the last
 // line end, keeping the unfinished line for the next write.
 void write_buffer(text_output& out, bool everything) {
-    if (out.fd < 0 || out.used == 0) return;
+    if (out.fd < 0 || out.used == 0 || out.held) return;
     std::size_t count = out.used;
     if (out.whole_lines && !everything) {
         const char* last_end = static_cast<const char*>(::memrchr(out.buffer.data(), '\n', out.used));
@@ -113,7 +120,7 @@ void write_buffer(text_output& out, bool everything) {
 // one fills. (An appended file is written at once by make_room instead, so
 // that a write that fails part way can be cut back to its last line end.)
 void drain(text_output& out) {
-    if (out.fd < 0 || out.used == 0) return;
+    if (out.fd < 0 || out.used == 0 || out.held) return;
     if (out.failed) {
         out.used = 0;  // nothing more is written
         return;
@@ -144,7 +151,7 @@ inline void append(text_output& out, const char* data, std::size_t size) {
             for (std::size_t done = 0; done < size; done += piece) append(out, data + done, std::min(piece, size - done));
             return;
         }
-        if (!out.whole_lines && out.fd >= 0) {
+        if (!out.whole_lines && !out.held && out.fd >= 0) {
             if (size >= out.buffer.size()) {  // more than a buffer: written at once, behind the buffered bytes
                 write_buffer(out, true);
                 write_all(out, data, size);
@@ -159,70 +166,9 @@ inline void append(text_output& out, const char* data, std::size_t size) {
     out.used += size;
 }
 
-// ------------------------------------------------- temporary files
+}  // namespace
 
-// The temporary file a signal must remove, as a C string a handler may read.
-char* volatile temp_for_signals = nullptr;
-std::string temp_for_signals_storage;
-
-void block_signals(sigset_t& old) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &old);
-}
-
-void remember_temp(const std::string& path) {
-    temp_for_signals = nullptr;
-    temp_for_signals_storage = path;
-    temp_for_signals = path.empty() ? nullptr : temp_for_signals_storage.data();
-}
-
-extern "C" void remove_temp_and_end(int sig) {
-    if (char* path = temp_for_signals) ::unlink(path);
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);  // delivered with its default action when the handler returns
-}
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-mode_t file_creation_mask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-// Makes a temporary file in `folder` that no tosser takes and no listing
-// is mistaken for: hidden, not an 8.3 name, not ending in .PKT. Returns the
-// descriptor, or -1 with errno set.
-int make_temp_file(const std::string& folder, std::string& path) {
-    std::string name = folder + "/.karven-XXXXXX.tmp";
-    sigset_t old;
-    block_signals(old);
-    int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-    const int error = errno;
-    if (fd >= 0) {
-        path = name;
-        remember_temp(path);
-    }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    errno = error;
-    return fd;
-}
-
-void forget_temp(text_output& out) {
-    sigset_t old;
-    block_signals(old);
-    remember_temp("");
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    out.temp_path.clear();
-}
-
-void start_file(text_output& out, int fd, const std::string& name) {
+void start_file_stream(text_output& out, int fd, const std::string& name) {
     out.fd = fd;
     out.crlf = true;
     out.owns_fd = true;
@@ -233,155 +179,71 @@ void start_file(text_output& out, int fd, const std::string& name) {
     prepare(out, file_buffer_size);
 }
 
-int open_in_place(text_output& out, const std::string& path, int flags) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-    if (fd < 0) return errno;
-    start_file(out, fd, path);
-    out.final_path = path;
-    return 0;
+namespace {
+
+// A stream with LF line ends on a descriptor the process was given.
+bool open_standard_stream(text_output& out, int fd, std::string name, std::size_t buffer_size) {
+    if (!open_for_writing(fd)) return false;
+    out.fd = fd;
+    out.crlf = false;
+    out.owns_fd = false;
+    out.name = std::move(name);
+    if (out.buffer.empty()) prepare(out, buffer_size);
+    return true;
 }
 
-// The new file stands in for the old one: same permission bits, and the
-// same owner and group where this process may give them (else at least the
-// group, where it is one of ours).
-void take_over_attributes(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    (void)::fchmod(fd, old.st_mode & 07777);
-}
-
-// Gives the finished temporary file the first free one of its names,
-// never replacing a file. Returns 0 or the errno value.
-int link_to_free_name(text_output& out) {
-    for (const std::string& name : out.final_names) {
-        if (::renameat2(AT_FDCWD, out.temp_path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
-            out.final_path = name;
-            return 0;
-        }
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return errno;
-        // The folder's file system cannot rename without replacing: a hard
-        // link cannot replace either.
-        if (::link(out.temp_path.c_str(), name.c_str()) == 0) {
-            ::unlink(out.temp_path.c_str());
-            out.final_path = name;
-            return 0;
-        }
-        if (errno == EEXIST) continue;
-        if (errno != EPERM && errno != EOPNOTSUPP) return errno;
-        // Nor links (a FAT file system): a plain rename to a name that is
-        // free this moment.
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) == 0) continue;
-        if (::rename(out.temp_path.c_str(), name.c_str()) != 0) return errno;
-        out.final_path = name;
-        return 0;
-    }
-    return EEXIST;
-}
-
-void sync_folder(const std::string& path) {
-    int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    (void)::fsync(dir);
-    ::close(dir);
-}
-
-// Gives a closed temporary file its name. Returns 0 or the errno value.
-int name_temp_file(text_output& out) {
-    if (out.replace) {
-        if (::rename(out.temp_path.c_str(), out.final_names.front().c_str()) != 0) return errno;
-        out.final_path = out.final_names.front();
-        return 0;
-    }
-    const int error = link_to_free_name(out);
-    if (error == 0) sync_folder(out.final_path);
-    return error;
+// Standard error; where it is not open for writing, the stream stays
+// closed and drops what it is given.
+void open_error_console() {
+    if (!is_open(error_console))
+        (void)open_standard_stream(error_console, STDERR_FILENO, "standard error", error_buffer_size);
 }
 
 }  // namespace
 
-int open_replacing(text_output& out, const std::string& path) {
-    struct stat st {};
-    std::string target = path;
-    bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return errno;
-    if (exists && S_ISLNK(st.st_mode)) {
-        // The file the link points to is replaced; the link stays.
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (!real) return open_in_place(out, path, O_TRUNC);
-        target = real;
-        std::free(real);
-        exists = ::stat(target.c_str(), &st) == 0;
-    }
-    if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) return open_in_place(out, path, O_TRUNC);
-    int old_fd = -1;
-    if (exists) {
-        // The old file must be one this run may write, as it would be in place.
-        old_fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (old_fd < 0) return errno;
-    }
-    std::string temp;
-    int fd = make_temp_file(folder_of(target), temp);
-    if (fd < 0) {
-        const int error = errno;
-        if (old_fd >= 0) ::close(old_fd);
-        if (error == EACCES || error == EPERM) return open_in_place(out, path, O_TRUNC);
-        return error;
-    }
-    if (exists) take_over_attributes(fd, st);
-    else (void)::fchmod(fd, 0666 & ~file_creation_mask());
-    start_file(out, fd, path);
-    out.temp_path = temp;
-    out.final_names = {target};
-    out.replace = true;
-    out.replaced_fd = old_fd;
-    return 0;
-}
-
-int open_appending(text_output& out, const std::string& path) {
-    int error = open_in_place(out, path, O_APPEND | O_EXCL);
-    if (error == 0) out.created = true;
-    else if (error == EEXIST) error = open_in_place(out, path, O_APPEND);
-    if (error == 0) out.whole_lines = true;
-    return error;
-}
-
-int open_new_file(text_output& out, std::vector<std::string> names) {
-    std::string temp;
-    int fd = make_temp_file(folder_of(names.front()), temp);
-    if (fd < 0) return errno;
-    (void)::fchmod(fd, 0666 & ~file_creation_mask());
-    start_file(out, fd, names.front());
-    out.temp_path = temp;
-    out.final_names = std::move(names);
-    out.replace = false;
-    return 0;
-}
-
 bool open_console(text_output& out, std::string name) {
-    int mode = ::fcntl(STDOUT_FILENO, F_GETFL);
-    if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) return false;
-    out.fd = STDOUT_FILENO;
-    out.crlf = false;
-    out.owns_fd = false;
-    out.name = std::move(name);
-    if (out.buffer.empty()) prepare(out, console_buffer_size);
-    return true;
+    return open_standard_stream(out, STDOUT_FILENO, std::move(name), console_buffer_size);
 }
 
-void prepare_signals() {
-    ::signal(SIGPIPE, SIG_IGN);
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = remove_temp_and_end;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(sig, &action, nullptr);
+void hold_messages() {
+    messages.stream = &console;
+    // Where standard output cannot be written, standard error is the one
+    // place left to see them.
+    if (!is_open(console)) {
+        open_error_console();
+        messages.stream = &error_console;
     }
+    messages.stream->held = true;
+}
+
+void choose_message_stream(bool listing_on_standard_output) {
+    const bool was_held = messages.stream->held;
+    messages.stream->held = false;
+    if (listing_on_standard_output && messages.stream == &console && !::isatty(STDOUT_FILENO)) {
+        open_error_console();
+        if (was_held && console.used > 0) {
+            // Nothing but messages is in the console's buffer yet.
+            put_bytes(error_console, std::string_view(console.buffer.data(), console.used));
+            console.used = 0;
+        }
+        messages.stream = &error_console;
+    }
+    show_messages();
+}
+
+void show_messages() {
+    if (messages.stream != &console) flush_output(console);
+    flush_output(*messages.stream);
+}
+
+void end_as_closed_pipe() {
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+    ::raise(SIGPIPE);
+    ::_exit(128 + SIGPIPE);
 }
 
 void put_bytes(text_output& out, std::string_view bytes) {
@@ -513,6 +375,13 @@ void print_list(text_output& out, std::string_view format, std::initializer_list
     put_text(out, format.substr(literal));
 }
 
+std::string shown_name(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return shown;
+}
+
 bool flush_output(text_output& out) {
     write_buffer(out, false);
     // Every byte handed over is in the kernel, and any failure is known.
@@ -521,43 +390,14 @@ bool flush_output(text_output& out) {
     return !out.failed;
 }
 
-namespace {
-
-// Removes an appended file that this run made, unless it is no longer the
-// file under that name.
-void remove_created_file(const text_output& out) {
-    struct stat named {}, open_file {};
-    if (::stat(out.final_path.c_str(), &named) == 0 && ::fstat(out.fd, &open_file) == 0 &&
-        named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino)
-        ::unlink(out.final_path.c_str());
-}
-
-}  // namespace
-
 bool close_output(text_output& out, bool keep) {
     if (out.fd < 0) return !out.failed;
     if (!keep && out.owns_fd) out.used = 0;  // nothing more of a file that is not kept
     write_buffer(out, true);
     finish_writes();
     take_background_failure(out);
-    if (out.replaced_fd >= 0) ::close(out.replaced_fd);
-    out.replaced_fd = -1;
     if (!out.owns_fd) return !out.failed;
-    if (!keep && out.created) remove_created_file(out);
-    const bool named_later = !out.temp_path.empty();
-    // A new file (a packet) is on disk before it gets its name.
-    if (keep && named_later && !out.replace && !out.failed && ::fsync(out.fd) != 0) note_failure(out, errno);
-    if (::close(out.fd) != 0) note_failure(out, errno);
-    out.fd = -1;
-    out.owns_fd = false;
-    if (named_later) {
-        if (keep && !out.failed) {
-            const int error = name_temp_file(out);
-            if (error != 0) note_failure(out, error);
-        }
-        if (!keep || out.failed) ::unlink(out.temp_path.c_str());
-        forget_temp(out);
-    }
+    if (const int error = settle_file(out, keep && !out.failed); error != 0) note_failure(out, error);
     return !out.failed;
 }
 

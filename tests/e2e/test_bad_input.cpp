@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -201,10 +203,16 @@ const std::string& megabyte_list() {
     return text;
 }
 
-// CR without LF: the whole file is one line, and ";" ends its fields.
+// CR without LF (old Macintosh text): a CR alone ends each line.
 const std::string cr_text = zone_1 + "\r" + host_102 + "\r" + node_1 + "\r;S A comment\r";
-const std::string cr_fields = zone_1 + "\r" + host_102 + "\r" + node_1 + "\r";
 const std::string cr_comments = ";S First comment\r;E Second comment\r" + node_1 + "\r";
+// With the CRC its first line states, which counts each line end as CR LF.
+const std::string cr_with_crc = [] {
+    std::string text = with_crc_header(";A Test Nodelist for Friday, March 1, 1991 -- Day number 060",
+                                       dos_text({zone_1, host_102, node_1}, false));
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at + 1, 1);
+    return text;
+}();
 
 // A Ctrl-Z inside a line behind the first megabyte of the file.
 const std::string cut_line = ",5,Cut_Node,Some";
@@ -247,7 +255,9 @@ void expect_run(const scratch_dir& dir, const expected_run& e) {
     const std::string output = nothing_found ? before : crlf(e.output);
     const std::string written = dir.read("OUT.TXT");
     EXPECT_TRUE(written == output) << describe_difference(output, written);
-    if (nothing_found) EXPECT_EQ(dir.exists("OUT.TXT"), existed);
+    if (nothing_found) {
+        EXPECT_EQ(dir.exists("OUT.TXT"), existed);
+    }
 }
 
 struct bad_nodelist_case {
@@ -314,17 +324,24 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     CarriageReturnsOnly, BadNodelist,
     ::testing::Values(
-        bad_nodelist_case{"shrunk_zone_is_the_one_line", cr_text + "\x1a", {"/K1"}, zone_only_warnings,
-                          zone_1_all_regions, cr_text},
-        bad_nodelist_case{"no_net_inside_the_line", cr_text + "\x1a", {"/N102", "/R"}, "",
-                          listing("102") + net_missing("102"), "", 2},
-        bad_nodelist_case{"one_entry_in_columns", cr_text + "\x1a", {"/N1"}, "", listing("1"),
-                          listing_header("1", fixture_name) + column_entry(cr_fields)},
-        bad_nodelist_case{"one_comment", cr_comments + "\x1a", {"/C"}, "", extracting, cr_comments}),
+        bad_nodelist_case{"shrunk_zone", cr_text + "\x1a", {"/K1"}, zone_only_warnings, zone_1_all_regions,
+                          zone_1 + "\n" + host_102 + "\n" + node_1 + "\n"},
+        bad_nodelist_case{"raw_net", cr_text + "\x1a", {"/N102", "/R"}, "", listing("102"),
+                          net_102_header + host_102 + "\n" + node_1 + "\n"},
+        bad_nodelist_case{"entry_in_columns", cr_text, {"/N1"}, "", listing("1"),
+                          listing_header("1", fixture_name) + column_entry(zone_1)},
+        bad_nodelist_case{"comments", cr_comments + "\x1a", {"/C"}, "", extracting,
+                          ";S First comment\n;E Second comment\n"},
+        bad_nodelist_case{"crc_checked", cr_with_crc, {"/N102", "/R"}, "", listing("102"),
+                          net_102_header + host_102 + "\n" + node_1 + "\n"},
+        // The file's only line end is its last byte.
+        bad_nodelist_case{"one_line_ending_in_its_cr", host_102 + "\r", {"/N102", "/R"}, "", listing("102"),
+                          net_102_header + host_102 + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A CR is a line end only before a LF: a last line that ends in a CR alone
-// keeps it, and its keyword with it ("Zone\r" is no Zone entry).
+// Where the first line ends in a LF, a CR is a line end only before a LF: a
+// last line that ends in a CR alone keeps it, and its keyword with it
+// ("Zone\r" is no Zone entry).
 INSTANTIATE_TEST_SUITE_P(
     CarriageReturnAtTheEnd, BadNodelist,
     ::testing::Values(
@@ -775,6 +792,26 @@ INSTANTIATE_TEST_SUITE_P(
                                           "\n\n" + aborts + ends}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// "-" with standard input closed: standard input has no other name, so
+// nothing else is tried. (Run by the shell, without the pinned clock, whose
+// library would take descriptor 0.)
+TEST(UnopenableNodelist, ClosedStandardInputAbortsWithoutRetries) {
+    scratch_dir dir;
+    dir.write("-.060", small_nodelist);
+    const std::string command = "cd '" + dir.path + "' && '" KARVEN_BINARY "' /I- /C /OOUT.TXT <&- 2>&1";
+    FILE* run = ::popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string console;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, run)) > 0;) console.append(chunk, n);
+    const int status = ::pclose(run);
+    const std::string tail = using_input("-") + error_opening("-", "Bad file descriptor") + "\n" + aborts + ends;
+    ASSERT_GE(console.size(), tail.size()) << console;
+    EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << console;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_FALSE(dir.exists("OUT.TXT"));
+}
+
 // Permission bits keep an ordinary user from opening the file; root reads
 // it all the same, so there the case says nothing and is skipped.
 TEST(UnreadableNodelist, WithoutReadPermissionAborts) {
@@ -881,10 +918,11 @@ protected:
 // of them (what a pipe holds before its reader stops is 64 KiB).
 TEST_F(NoPause, LeavesStandardInputUnread) {
     const program_result r = run_karven(dir, {.args = {"/C"}, .clock = monday, .input = "y\n", .endless_input = true});
-    const std::string console = monday_banner + default_input +
-                                "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + processing +
-                                "\nExtracting Comments from: NODELIST.060\n;S A comment\n" + ends;
-    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    const std::string messages = monday_banner + default_input +
+                                 "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + processing +
+                                 "\nExtracting Comments from: NODELIST.060\n" + ends;
+    EXPECT_EQ(r.errors, messages) << describe_difference(messages, r.errors);
+    EXPECT_EQ(r.console, ";S A comment\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_LT(r.input_written, 1u << 20) << "standard input was read";
 }
@@ -893,10 +931,11 @@ TEST_F(NoPause, LeavesStandardInputUnread) {
 TEST_F(NoPause, NodelistOnStandardInputIsReadWhole) {
     for (const std::string name : {"/dev/stdin", "-"}) {
         const program_result r = run_karven(dir, {.args = {"/I" + name, "/C"}, .clock = monday, .input = small_nodelist});
-        const std::string console = monday_banner + using_input(name) +
-                                    "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + processing +
-                                    "\nExtracting Comments from: " + name + "\n;S A comment\n" + ends;
-        EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+        const std::string messages = monday_banner + using_input(name) +
+                                     "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + processing +
+                                     "\nExtracting Comments from: " + name + "\n" + ends;
+        EXPECT_EQ(r.errors, messages) << describe_difference(messages, r.errors);
+        EXPECT_EQ(r.console, ";S A comment\n");
         EXPECT_EQ(r.status, 0);
     }
 }
@@ -925,6 +964,65 @@ TEST(EndlessLine, StopsTheRunWithAnError) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.read("out.txt"), "");
 }
+
+// A line of 64 MiB, counted with its line end, is read and listed whole; a
+// byte more stops the reading with the message, whether a line end, the end
+// of the file or a Ctrl-Z ends the line.
+struct limit_case {
+    const char* name;
+    std::string line_end;   // behind the line's text
+    std::size_t over = 0;   // bytes the line takes beyond 64 MiB
+    std::string behind;     // what follows the line
+};
+
+void PrintTo(const limit_case& c, std::ostream* os) { *os << c.name; }
+
+class LineLimit : public ::testing::TestWithParam<limit_case> {};
+
+TEST_P(LineLimit, IsSixtyFourMebibytes) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const limit_case& c = GetParam();
+    const std::string zone = "Zone,1,Zone_One,Somewhere,Zed_Smith,1-555-555-0001,9600";
+    const std::string start = ",1,Big_Node,Somewhere,";
+    const std::size_t limit = std::size_t(64) << 20;
+    std::string bytes = zone + "\r\n" + start;
+    bytes.resize(bytes.size() + limit + c.over - start.size() - c.line_end.size(), 'x');
+    bytes += c.line_end + c.behind;
+    const std::string_view line =
+        std::string_view(bytes).substr(zone.size() + 2, limit + c.over - c.line_end.size());
+    scratch_dir dir;
+    dir.write(fixture_name, bytes);
+    dir.write("out.txt", "last week's listing\r\n");
+    const program_result r = run_on_fixture(dir, {"/N1", "/R", "/Oout.txt"});
+    const std::string too_long = "\n*** Error reading " + fixture_name + ": a line is longer than 64 MiB ***\n";
+    const std::string console = banner("Mon Mar 04 12:00:00 1991") + "Using INPUT FILE : " + fixture_name +
+                                "\nUsing OUTPUT FILE : out.txt\n" + processing + listing("1") +
+                                (c.over > 0 ? too_long : "") + ends;
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    const std::string written = dir.read("out.txt");
+    if (c.over > 0) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(written == "last week's listing\r\n") << "out.txt holds " << written.size() << " bytes";
+        return;
+    }
+    EXPECT_EQ(r.status, 0);
+    const std::string listed = crlf(listing_header("1", fixture_name) + zone + "\n");
+    const std::string written_end = c.line_end.empty() ? "" : "\r\n";  // the raw layout adds none
+    ASSERT_EQ(written.size(), listed.size() + line.size() + written_end.size());
+    EXPECT_TRUE(written.compare(0, listed.size(), listed) == 0) << written.substr(0, listed.size());
+    EXPECT_TRUE(std::string_view(written).substr(listed.size(), line.size()) == line) << "the line is not whole";
+    EXPECT_EQ(written.substr(listed.size() + line.size()), written_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, LineLimit,
+    ::testing::Values(limit_case{"cr_lf_at_the_limit", "\r\n", 0, "\x1a"},
+                      limit_case{"cr_lf_one_over", "\r\n", 1, "\x1a"},
+                      limit_case{"lf_at_the_limit", "\n", 0, ""}, limit_case{"lf_one_over", "\n", 1, ""},
+                      limit_case{"last_line_at_the_limit", "", 0, ""}, limit_case{"last_line_one_over", "", 1, ""},
+                      limit_case{"ctrl_z_behind_the_limit", "", 0, "\x1a,2,Gone"},
+                      limit_case{"ctrl_z_one_over", "", 1, "\x1a"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace karven::test

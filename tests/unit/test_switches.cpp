@@ -26,7 +26,11 @@ const std::string no_zone = "WARNING No Zone, Region or Net Information Specifie
 const std::string no_region =
     "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
 const std::string no_net = "WARNING Net Number NOT Specified\nKARVEN will include all NETS for the REGION specified\n\n";
-const std::string incomplete_echo = "WARNING Incomplete ECHO information. \n\n";
+const std::string incomplete_echo = "WARNING Incomplete ECHO information. \n"
+                                    "    (seven values are needed: area,hzone,hnet,hnode,zone,net,node)\n\n";
+std::string ignored(const std::string& argument) { return "WARNING Argument ignored >" + argument + "<\n\n"; }
+std::string empty_value(const std::string& switch_text) { return "WARNING Empty value for >" + switch_text + "<\n\n"; }
+std::string invalid_address(const std::string& value) { return "WARNING Invalid ECHO address >" + value + "<\n\n"; }
 std::string bad_address(const std::string& text) {
     return "WARNING Invalid Address >" + text + "< (zone:net/node, net/node or zone:net)\n\n";
 }
@@ -121,6 +125,17 @@ TEST_P(Switches, LeaveOptionsAndWarnings) {
 
 void nothing(run_options&) {}
 
+void echo_values(run_options& o, const char* area, const char* host_zone, const char* host_net, const char* host_node,
+                 const char* your_zone, const char* your_net, const char* your_node) {
+    o.echo_area = area;
+    o.host_zone = host_zone;
+    o.host_net = host_net;
+    o.host_node = host_node;
+    o.your_zone = your_zone;
+    o.your_net = your_net;
+    o.your_node = your_node;
+}
+
 void echo_accepted(run_options& o) {
     o.opt_echo = true;
     o.packet_name = switch_clock_packet;
@@ -133,7 +148,8 @@ const std::string long_file_name = "Weekly Lists/" + std::string(300, 'n') + ".T
 INSTANTIATE_TEST_SUITE_P(
     Prefixes, Switches,
     ::testing::Values(
-        switch_case{"bare_arguments_ignored", {"nodes.txt", "N102", "", "+O", "\\I"}, "", nothing},
+        switch_case{"bare_arguments_reported", {"nodes.txt", "N102", "", "+O", "\\I"},
+                    ignored("nodes.txt") + ignored("N102") + ignored("") + ignored("+O") + ignored("\\I"), nothing},
         switch_case{"slash_and_dash_any_case", {"/l", "-A", "-c", "/r"}, "",
                     [](run_options& o) {
                         o.opt_labels = o.opt_append = o.opt_comments = o.opt_raw = true;
@@ -141,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"prefix_alone", {"/", "-"}, invalid("/") + invalid("-"), nothing},
         switch_case{"letters_without_a_switch",
-                    {"/b", "/w", "/g", "/H", "/x", "/M", "/q", "/U", "/z", "/1", "//", "/?"},
+                    {"/b", "/W", "/g", "/H", "/x", "/M", "/U", "/z", "/1", "//", "/?", "--quieter"},
                     invalid("/B") + invalid("/W") + invalid("/G") + invalid("/H") + invalid("/X") + invalid("/M") +
-                        invalid("/Q") + invalid("/U") + invalid("/Z") + invalid("/1") + invalid("//") +
-                        invalid("/?"),
+                        invalid("/U") + invalid("/Z") + invalid("/1") + invalid("//") + invalid("/?") +
+                        invalid("--QUIETER"),
                     nothing},
         switch_case{"invalid_switch_shown_upper_cased", {"-bogus_Value"}, invalid("-BOGUS_VALUE"), nothing},
         switch_case{"invalid_switch_text_cut_at_144", {"/Z" + long_tail}, invalid("/Z" + std::string(142, 'X')),
@@ -198,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         switch_case{"raw_after_terse", {"/T", "/R"}, "", [](run_options& o) { o.opt_raw = true; }},
         switch_case{"positional_after_raw_without_letters", {"/R", "/P"}, "",
                     [](run_options& o) { o.opt_positional = true; }},
-        switch_case{"positional_letters_cut_to_seven", {"/pnscypbfx"}, "",
+        switch_case{"positional_letters_cut_to_seven", {"/pnscypbfnsx"},
+                    "WARNING Only seven positional letters are used >NSCYPBFNSX<\n\n",
                     [](run_options& o) {
                         o.opt_positional = true;
                         o.positional_letters = "NSCYPBF";
@@ -356,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                         o.your_zone = "67";
                     }},
         switch_case{"nothing_named", {"/E"}, incomplete_echo, nothing},
-        switch_case{"zones_of_five_characters", {"/EFIDONET,21,1,100,1337,2,3", "/EFIDONET,123456,1,2,32767,3,4"}, "",
+        switch_case{"zones_of_five_characters", {"/EFIDONET,21,1,100,1337,2,3", "/EFIDONET,12345,1,2,32767,3,4"}, "",
                     [](run_options& o) {
                         echo_accepted(o);
                         o.echo_area = "FIDONET";
@@ -366,6 +383,30 @@ INSTANTIATE_TEST_SUITE_P(
                         o.your_zone = "32767";
                         o.your_net = "3";
                         o.your_node = "4";
+                    }},
+        // An address value that the packet header cannot hold: no packet,
+        // and the warning names the value as typed, however long.
+        switch_case{"address_out_of_range", {"/EA,2,20,0,2,201,65536"}, invalid_address("65536"),
+                    [](run_options& o) { echo_values(o, "A", "2", "20", "0", "2", "201", "65536"); }},
+        switch_case{"address_negative", {"/EA,2,-70000,0,2,201,5"}, invalid_address("-70000"),
+                    [](run_options& o) { echo_values(o, "A", "2", "-70000", "0", "2", "201", "5"); }},
+        switch_case{"address_of_eleven_digits", {"/EA,2,20,99999999999,2,201,5"}, invalid_address("99999999999"),
+                    [](run_options& o) { echo_values(o, "A", "2", "20", "99999999999", "2", "201", "5"); }},
+        switch_case{"zone_zero", {"/EA,2,20,0,0,201,5"}, invalid_address("0"),
+                    [](run_options& o) { echo_values(o, "A", "2", "20", "0", "0", "201", "5"); }},
+        switch_case{"address_not_a_number", {"/EA,2,20,0,2,201,-1"}, invalid_address("-1"),
+                    [](run_options& o) { echo_values(o, "A", "2", "20", "0", "2", "201", "-1"); }},
+        switch_case{"invalid_after_accepted_makes_no_packet", {"/EA,1,2,3,4,5,6", "/EB,1,2,3,4,5,6X"},
+                    invalid_address("6X"),
+                    [](run_options& o) {
+                        echo_accepted(o);
+                        o.opt_echo = false;
+                        echo_values(o, "B", "1", "2", "3", "4", "5", "6X");
+                    }},
+        switch_case{"leading_zeros_in_range", {"/EA,0002,20,00000,2,201,000065535"}, "",
+                    [](run_options& o) {
+                        echo_values(o, "A", "0002", "20", "00000", "2", "201", "000065535");
+                        echo_accepted(o);
                     }},
         switch_case{"area_cut_to_nineteen", {"/EABCDEFGHIJKLMNOPQRSTUVWXYZ,21,1,2,21,3,4"}, "",
                     [](run_options& o) {
@@ -390,18 +431,11 @@ INSTANTIATE_TEST_SUITE_P(
                         o.packet_password = "Pass_Wor";
                     }},
         // A password stands behind seven values only: a later /E without
-        // one leaves none, and a seventh value is an address.
-        switch_case{"password_only_behind_seven_values",
-                    {"/EA,1,2,3,4,5,6,First", "/EB,1,2,3,4,5,6", "/EC,1,2,3,4,5,Sixth"}, "",
+        // one leaves none.
+        switch_case{"password_only_behind_seven_values", {"/EA,1,2,3,4,5,6,First", "/EB,1,2,3,4,5,6"}, "",
                     [](run_options& o) {
                         echo_accepted(o);
-                        o.echo_area = "C";
-                        o.host_zone = "1";
-                        o.host_net = "2";
-                        o.host_node = "3";
-                        o.your_zone = "4";
-                        o.your_net = "5";
-                        o.your_node = "SIXTH";
+                        echo_values(o, "B", "1", "2", "3", "4", "5", "6");
                     }},
         switch_case{"incomplete_after_accepted_keeps_echo", {"/EA,1,2,3,4,5,6", "/EB,9"}, "",
                     [](run_options& o) {
@@ -440,9 +474,12 @@ INSTANTIATE_TEST_SUITE_P(
                         o.out_name = "name";
                         o.in_name = "Nl, ";
                     }},
-        switch_case{"separators_only_give_empty_name", {"/O , "}, "",
-                    [](run_options& o) { o.have_output = true; }},
-        switch_case{"input_alone_gives_empty_name", {"/I"}, "", [](run_options& o) { o.have_input = true; }},
+        switch_case{"empty_names_leave_the_earlier_ones", {"/Onet.txt", "/O , ", "/I", "-o", "-I ,"},
+                    empty_value("/O , ") + empty_value("/I") + empty_value("-o") + empty_value("-I ,"),
+                    [](run_options& o) {
+                        o.have_output = true;
+                        o.out_name = "net.txt";
+                    }},
         switch_case{"long_name_not_cut", {"/O" + long_file_name}, "",
                     [](run_options& o) {
                         o.have_output = true;
@@ -494,6 +531,51 @@ INSTANTIATE_TEST_SUITE_P(
                       packet_name_case{"first_second_of_a_year", 1992, 1, 1, 0, 0, 0, "01000000.PKT"},
                       packet_name_case{"last_second_of_a_year", 1999, 12, 31, 23, 59, 59, "31235959.PKT"},
                       packet_name_case{"evening", 2024, 2, 9, 18, 7, 42, "09180742.PKT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// How the arguments pair up with their values before any is read, and
+// whether the run is quiet.
+struct joining_case {
+    const char* name;
+    std::vector<std::string> argv;
+    std::vector<std::string> joined;
+    bool quiet = false;
+};
+
+void PrintTo(const joining_case& c, std::ostream* os) { *os << c.name; }
+
+class JoinedArguments : public ::testing::TestWithParam<joining_case> {};
+
+TEST_P(JoinedArguments, PairSwitchesWithTheirValues) {
+    const joining_case& c = GetParam();
+    std::vector<std::string> words = c.argv;
+    words.insert(words.begin(), "karven");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    const std::vector<std::string> joined = join_switch_values(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(joined, c.joined);
+    EXPECT_EQ(asks_for_quiet(joined), c.quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, JoinedArguments,
+    ::testing::Values(
+        joining_case{"dash_form_takes_the_next_whatever_it_begins_with",
+                     {"-o", "/tmp/net.txt", "-I", "-", "-s", "-x-", "-n", "/", "-k", "-1", "-p", "-y", "-e", "/A,1"},
+                     {"-o/tmp/net.txt", "-I-", "-s-x-", "-n/", "-k-1", "-p-y", "-e/A,1"}},
+        joining_case{"slash_form_leaves_a_switch_alone",
+                     {"/O", "/tmp/net.txt", "/I", "nl.txt", "/o", "-"},
+                     {"/O", "/tmp/net.txt", "/Inl.txt", "/o", "-"}},
+        joining_case{"dash_c_takes_only_kinds", {"-c", "-n102", "-C", "SU"}, {"-c", "-n102", "-CSU"}},
+        joining_case{"a_value_behind_the_letter_takes_none", {"-n102", "net.txt", "-tall", "x"},
+                     {"-n102", "net.txt", "-tall", "x"}},
+        joining_case{"switches_without_values_take_none", {"-t", "-a", "nl.txt", "-q", "x"},
+                     {"-t", "-a", "nl.txt", "-q", "x"}, true},
+        joining_case{"a_switch_at_the_end_stays_empty", {"-n102", "-o"}, {"-n102", "-o"}},
+        joining_case{"quiet_in_either_form_and_case", {"/Q"}, {"/Q"}, true},
+        joining_case{"quiet_as_a_word", {"--QuieT"}, {"--QuieT"}, true},
+        joining_case{"quiet_as_a_value_is_a_file_name", {"-o", "-q", "-i", "--quiet"}, {"-o-q", "-i--quiet"}},
+        joining_case{"other_double_dash_words_are_not_quiet", {"--quietly", "--q"}, {"--quietly", "--q"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
