@@ -194,16 +194,46 @@ TEST(Records, HostileBytesStillLoad) {
         std::string error;
         if (std::string(layout) == "/J") {
             EXPECT_EQ(read_json_lines(out).size(), 2u);
-            if (have_command("jq")) EXPECT_TRUE(run_in(dir, "jq -e -s 'length == 2 and .[1].node == 9' OUT.TXT"));
+            if (have_command("jq")) {
+                EXPECT_TRUE(run_in(dir, "jq -e -s 'length == 2 and .[1].node == 9' OUT.TXT"));
+            }
         } else {
             std::vector<std::vector<std::string>> rows;
             EXPECT_TRUE(read_csv(out, rows, error)) << error;
             EXPECT_EQ(rows.size(), 3u);
-            if (have_command("sqlite3"))
+            if (have_command("sqlite3")) {
                 EXPECT_TRUE(run_in(dir, "test \"$(sqlite3 h.db -cmd '.mode csv' '.import OUT.TXT n' "
                                         "'select count(*) from n where node = 9')\" = 1"));
+            }
         }
     }
+}
+
+// In a pipe standard output carries the records alone: the banner and the
+// messages go to standard error, the not-found message of /F too.
+TEST(Records, StandardOutputHoldsNothingButRecords) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write(fixture_name, dos_text(nodelist));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/J", "/C", "/N*"},
+                                                 {"--json", "/F1:102/1", "/F9:9/9"}, {"/V", "/N102"}}) {
+        std::vector<std::string> full = {"/I" + fixture_name, "/O-"};
+        full.insert(full.end(), args.begin(), args.end());
+        const program_result r = run_karven(dir, {.args = full});
+        if (args[0] == "/V") {
+            std::vector<std::vector<std::string>> rows;
+            std::string error;
+            EXPECT_TRUE(read_csv(r.console, rows, error)) << error;
+            EXPECT_EQ(rows.size(), 5u) << r.console;
+        } else {
+            EXPECT_FALSE(read_json_lines(r.console).empty()) << r.console;
+        }
+        EXPECT_NE(r.errors.find("KARVEN ends."), std::string::npos) << r.errors;
+    }
+    const program_result r = run_karven(dir, {.args = {"/I" + fixture_name, "/O-", "/J", "/F9:9/9", "/F1:102/1"}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find("Node 9:9/9 not found in NODELIST.004"), std::string::npos) << r.errors;
+    EXPECT_EQ(read_json_lines(r.console).size(), 1u);
 }
 
 // Files in the text layouts keep the list's bytes unless --to-utf8 asks
