@@ -37,7 +37,7 @@ int read_day(std::string_view first_line) {
         const int day = read_number(first_line.substr(at + marker.size(), end - at - marker.size()));
         if (day >= 0) return day;
     }
-    const std::string_view name = nodelist_shown_name();
+    const std::string name = nodelist_shown_name();
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && name.size() - dot == 4) return read_number(name.substr(dot + 1));
     return -1;
@@ -58,6 +58,10 @@ entry_text split_scanned(std::string_view body, const line_scan& scan) {
     return e;
 }
 
+// The bytes behind the current line's body that may be read: its line end
+// counts too.
+std::size_t slack() { return line.readable_past_end + line.node_line.size() - line_body(line.node_line).size(); }
+
 // Reads the nodelist from where it stands, calling `visit` for every entry
 // once the place has moved to it; line.scan is the line's scan when it
 // has one. Each line is found and scanned in one pass, as the listing of
@@ -76,9 +80,7 @@ void scan_entries(node_place& place, int& day, Visit visit) {
             if (first) day = read_day(body);
             first = false;
             if (body.empty() || body[0] == ';') continue;
-            // The line end's bytes count as slack.
-            const std::size_t slack = line.readable_past_end + line.node_line.size() - body.size();
-            scanned_entry e{sight.scanned ? split_scanned(body, scan) : split_entry(body, slack), entry_kind::node, -1};
+            scanned_entry e{sight.scanned ? split_scanned(body, scan) : split_entry(body, slack()), entry_kind::node, -1};
             line.scan = sight.scanned ? &scan : nullptr;
             e.kind = kind_of(e.text.keyword);
             e.number = read_number(e.text.number);
@@ -89,9 +91,6 @@ void scan_entries(node_place& place, int& day, Visit visit) {
 }
 
 bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host; }
-
-// The bytes behind the current line's body that may be read.
-std::size_t slack() { return line.readable_past_end + line.node_line.size() - line_body(line.node_line).size(); }
 
 // Writes one entry as a record of the chosen data layout.
 struct record_writer {
