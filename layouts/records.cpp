@@ -297,7 +297,7 @@ inline const char* in_scan(const char* buffer, const entry_text& e, std::string_
 }
 
 // A number of the list (at most five digits nearly always), or null.
-inline char* put_number_at(char* to, int value) {
+[[gnu::always_inline]] inline char* put_number_at(char* to, int value) {
     if (value < 0) {
         std::memcpy(to, "null", 4);
         return to + 4;
