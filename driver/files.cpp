@@ -1,12 +1,14 @@
 // driver/files: input and output selection, the day number, the pause.
 #include "driver/files.hpp"
 
+#include "driver/newest_list.hpp"
 #include "driver/run_options.hpp"
 #include "driver/run_status.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"
 #include "platform/bytes.hpp"
 #include "platform/clock.hpp"
+#include "platform/folder.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +42,25 @@ day_names read_day_names() {
     return {text, std::string(text + 2)};
 }
 
+std::string with_case(std::string text, char (*change)(char)) {
+    for (char& c : text) c = change(c);
+    return text;
+}
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+}  // namespace
+
+std::vector<std::string> other_case_names(const std::string& path) {
+    const std::string folder = folder_part(path), base = base_name(path);
+    std::vector<std::string> names;
+    for (const std::string& other : {with_case(base, upper_ascii), with_case(base, lower_ascii)})
+        if (other != base && (names.empty() || names.back() != folder + other)) names.push_back(folder + other);
+    return names;
+}
+
+namespace {
+
 int abort_run() {
     say("KARVEN ABORTS\n");
     return 1;
@@ -55,12 +76,21 @@ void report_open_failure(const std::string& name, int error) {
     say_reason(error);
 }
 
-// The /I name, then that name with the day number, then with the weekly
+// The /I name, then (when no file has it) the same name in the other
+// letter case, then that name with the day number, then with the weekly
 // archive's extension .Zdd; each failure is reported.
 int select_named_input() {
     say("Using INPUT FILE : %s\n", options.in_name);
     int error = open_nodelist(options.in_name);
     if (error == 0) return 0;
+    if (error == ENOENT && options.in_name != "-") {
+        for (const std::string& name : other_case_names(options.in_name)) {
+            if (open_nodelist(name) != 0) continue;
+            options.in_name = name;
+            say("Found as %s\n", options.in_name);
+            return 0;
+        }
+    }
     report_open_failure(options.in_name, error);
     const std::string typed = options.in_name;
     const day_names day = read_day_names();
@@ -88,6 +118,13 @@ int select_default_input() {
         else say("Trying INPUT FILE : %s\n", options.in_name);
         error = open_nodelist(options.in_name);
         if (error == 0) return 0;
+    }
+    // A list of another weekday, or last week's while this week's is late.
+    for (const std::string& name : list_nodelists_newest_first("", read_local_time())) {
+        if (open_nodelist(name) != 0) continue;
+        options.in_name = name;
+        say("Using INPUT FILE : %s (the newest in this folder)\n", options.in_name);
+        return 0;
     }
     say("\n*** Error INVALID I/O file specified ***\n");
     say_reason(error);
