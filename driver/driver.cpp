@@ -138,15 +138,7 @@ void report_console_failure() {
 // Reports a nodelist that could not be read to its end. Returns false then.
 bool close_nodelist() {
     if (!is_open(nodelist_file)) return true;
-    bool sound = true;
-    if (nodelist_file.too_long) {
-        say("\n*** Error reading %s: a line is longer than 64 MiB ***\n", options.in_name);
-        sound = false;
-    } else if (nodelist_file.failed) {
-        say("\n*** Error reading %s ***\n", options.in_name);
-        if (!nodelist_file.reason.empty()) say_reason(nodelist_file.reason);
-        sound = false;
-    }
+    const bool sound = !report_read_failure(nodelist_file, options.in_name);
     close_input(nodelist_file);
     return sound;
 }
@@ -197,7 +189,7 @@ int run_karven(int argc, char** argv) {
         options.net_number = options.shrink_net;
         options.net_mode = true;
     }
-    if (result == 0) {
+    if (result == 0 && !options.update_only) {
         process();
         check_nodelist_crc();
     }

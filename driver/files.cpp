@@ -4,6 +4,7 @@
 #include "driver/newest_list.hpp"
 #include "driver/run_options.hpp"
 #include "driver/run_status.hpp"
+#include "driver/update.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"
 #include "platform/bytes.hpp"
@@ -51,6 +52,43 @@ char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + (
 
 }  // namespace
 
+int abort_run() {
+    say("KARVEN ABORTS\n");
+    return 1;
+}
+
+void report_open_failure(const std::string& name, int error) {
+    say("\n*** Error opening %s ***\n", name);
+    say_reason(error);
+}
+
+bool check_archive(text_input& in, const std::string& name) {
+    if (in.kind == file_kind::text) return true;
+    if (!is_readable_archive(in.kind)) {
+        say("\n*** Error reading %s: %s; unpack it first ***\n\n", name, describe_kind(in.kind));
+    } else if (!in.member) {
+        say("\n*** Error reading %s ***\n", name);
+        say_reason(in.reason);
+        say("\n");
+    } else {
+        return true;
+    }
+    close_input(in);
+    return false;
+}
+
+bool report_read_failure(const text_input& in, const std::string& name) {
+    if (in.too_long) {
+        say("\n*** Error reading %s: a line is longer than 64 MiB ***\n", name);
+    } else if (in.failed) {
+        say("\n*** Error reading %s ***\n", name);
+        if (!in.reason.empty()) say_reason(in.reason);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::string> other_case_names(const std::string& path) {
     const std::string folder = folder_part(path), base = base_name(path);
     std::vector<std::string> names;
@@ -61,20 +99,12 @@ std::vector<std::string> other_case_names(const std::string& path) {
 
 namespace {
 
-int abort_run() {
-    say("KARVEN ABORTS\n");
-    return 1;
-}
 
 // "-" is standard input.
 int open_nodelist(const std::string& name) {
     return name == "-" ? open_standard_input(nodelist_file) : open_input(nodelist_file, name);
 }
 
-void report_open_failure(const std::string& name, int error) {
-    say("\n*** Error opening %s ***\n", name);
-    say_reason(error);
-}
 
 // The /I name, then (when no file has it) the same name in the other
 // letter case, then that name with the day number, then with the weekly
@@ -132,27 +162,21 @@ int select_default_input() {
     return abort_run();
 }
 
+// True when the switches ask for more than the update of the nodelist.
+bool asks_for_listing() {
+    const run_options& o = options;
+    return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
+           o.opt_raw || o.opt_positional || o.opt_labels;
+}
+
 int select_input() { return options.have_input ? select_named_input() : select_default_input(); }
 
 // An archive names the member it is read from. One that cannot be read is
-// refused before the output is opened: a kind that libarchive does not
-// know, or an archive that it cannot open.
+// refused before the output is opened.
 int announce_archive() {
-    const text_input& in = nodelist_file;
-    if (in.kind == file_kind::text) return 0;
-    if (!is_readable_archive(in.kind)) {
-        say("\n*** Error reading %s: %s; unpack it first ***\n\n", options.in_name, describe_kind(in.kind));
-        close_input(nodelist_file);
-        return abort_run();
-    }
-    if (!in.member) {
-        say("\n*** Error reading %s ***\n", options.in_name);
-        say_reason(in.reason);
-        say("\n");
-        close_input(nodelist_file);
-        return abort_run();
-    }
-    say("Reading %s from archive %s\n", archive_member_name(in), options.in_name);
+    if (!check_archive(nodelist_file, options.in_name)) return abort_run();
+    if (nodelist_file.kind != file_kind::text)
+        say("Reading %s from archive %s\n", archive_member_name(nodelist_file), options.in_name);
     return 0;
 }
 
@@ -306,6 +330,11 @@ void pause_for_return() {
 
 int open_files() {
     out_file = nullptr;
+    if (!options.diff_names.empty()) {
+        if (update_nodelist() != 0) return 1;
+        options.update_only = !asks_for_listing();
+        if (options.update_only) return 0;
+    }
     if (select_input() != 0 || announce_archive() != 0) return 1;
     return select_output();
 }

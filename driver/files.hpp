@@ -10,6 +10,7 @@
 // RETURN before anything is extracted.
 #pragma once
 
+#include "nodelist/line_reader.hpp"
 #include "platform/output.hpp"
 
 #include <string>
@@ -24,6 +25,21 @@ extern text_output output_file;
 // Opens nodelist_file and out_file. Returns 0 when both are open, 1 (after
 // "KARVEN ABORTS") when the run must stop.
 [[nodiscard]] int open_files();
+
+// Prints "KARVEN ABORTS". Returns 1, the status of a run that stops.
+int abort_run();
+
+// "*** Error opening <name> ***" and the system's reason.
+void report_open_failure(const std::string& name, int error);
+
+// Refuses an archive opened as `in` that cannot be read (a kind libarchive
+// does not know, or an archive it cannot open): says why and closes it.
+// Returns false then; true for a plain file or a readable archive.
+[[nodiscard]] bool check_archive(text_input& in, const std::string& name);
+
+// Says why `in` could not be read to its end, when it could not. Returns
+// true then.
+bool report_read_failure(const text_input& in, const std::string& name);
 
 // The other names a file may have been stored under, in its folder: its
 // name in upper case, then in lower case, less the name as typed.

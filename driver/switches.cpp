@@ -12,6 +12,7 @@
 #include "driver/run_options.hpp"
 #include "driver/run_status.hpp"
 #include "nodelist/tokenizer.hpp"
+#include "platform/bytes.hpp"
 #include "platform/clock.hpp"
 #include "platform/output.hpp"
 
@@ -103,6 +104,13 @@ void read_output_name(std::string_view argument) {
     options.have_output = true;
 }
 
+// /U: a nodediff, whose name may hold wildcards of its own.
+void read_diff_name(std::string_view argument) {
+    std::string name = file_name_value(argument);
+    if (name.empty()) warn("WARNING Empty value for >%s<\n\n", argument);
+    else options.diff_names.push_back(std::move(name));
+}
+
 void read_net(std::string_view) {
     read_value(options.net_number, first_value, 5);
     if (options.net_number.empty()) warn("WARNING NULL Net Number Specified\n\n");
@@ -177,12 +185,12 @@ struct switch_entry {
     switch_reader read;
 };
 
-// Letters of the alphabet from A to T that are not here are invalid.
+// Letters that are not here are invalid.
 constexpr switch_entry switch_table[] = {
     {'A', read_append},      {'C', read_comments}, {'D', read_dial},    {'E', read_echo},
     {'I', read_input_name},  {'K', read_shrink},   {'L', read_labels},  {'N', read_net},
     {'O', read_output_name}, {'P', read_positional}, {'R', read_raw},   {'S', read_search},
-    {'T', read_terse},
+    {'T', read_terse},       {'U', read_diff_name},
 };
 
 switch_reader find_switch(char letter) {
@@ -226,7 +234,22 @@ namespace {
 bool awaits_value(std::string_view argument) {
     if (argument.size() != 2 || (argument[0] != '/' && argument[0] != '-')) return false;
     const char letter = upper_ascii(argument[1]);
-    return std::string_view("IONKSCPE").find(letter) != std::string_view::npos;
+    return std::string_view("IONKSCPEU").find(letter) != std::string_view::npos;
+}
+
+// "--update <nodediff>" and "--update=<nodediff>" are /U<nodediff>. Returns
+// false for any other argument.
+bool read_long_update(int argc, char** argv, int& i) {
+    static constexpr std::string_view word = "--UPDATE";
+    const std::string_view argument = argv[i];
+    if (argument.size() < word.size() || !matches_at(argument.data(), word)) return false;
+    if (argument.size() == word.size()) {
+        read_switch(i + 1 < argc ? std::string("/U") + argv[++i] : std::string("/U"));
+        return true;
+    }
+    if (argument[word.size()] != '=') return false;
+    read_switch("/U" + std::string(argument.substr(word.size() + 1)));
+    return true;
 }
 
 bool looks_like_switch(std::string_view argument) {
@@ -237,6 +260,7 @@ bool looks_like_switch(std::string_view argument) {
 
 int parse_command_line(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
+        if (read_long_update(argc, argv, i)) continue;
         std::string argument = argv[i];
         // The value may also be the next argument, as other programs take it.
         if (awaits_value(argument) && i + 1 < argc && !looks_like_switch(argv[i + 1])) argument += argv[++i];

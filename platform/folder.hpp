@@ -1,7 +1,8 @@
 // platform/folder: the files of a folder.
 //
-// The one place the program lists a folder: the nodelists it may read when
-// none is named, and the files a wildcard of its own stands for.
+// The one place the program lists a folder (the nodelists it may read when
+// none is named, the files a wildcard of its own stands for) and compares
+// two files.
 #pragma once
 
 #include <string>
@@ -13,6 +14,10 @@ namespace karven {
 // the current folder), a link counted as what it points to, sorted. A
 // folder that cannot be read has none.
 [[nodiscard]] std::vector<std::string> list_folder(const std::string& folder);
+
+// True when the two files hold the same bytes; false also when either
+// cannot be read.
+[[nodiscard]] bool have_same_bytes(const std::string& path, const std::string& other);
 
 // "NODELIST.122" of "/fido/NODELIST.122", and "/fido/" of it ("" for a
 // bare name).

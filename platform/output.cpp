@@ -255,13 +255,11 @@ void sync_folder(const std::string& path) {
 
 // Gives a closed temporary file its name. Returns 0 or the errno value.
 int name_temp_file(text_output& out) {
-    if (out.replace) {
-        if (::rename(out.temp_path.c_str(), out.final_names.front().c_str()) != 0) return errno;
-        out.final_path = out.final_names.front();
-        return 0;
-    }
-    const int error = link_to_free_name(out);
-    if (error == 0) sync_folder(out.final_path);
+    int error = 0;
+    if (!out.replace) error = link_to_free_name(out);
+    else if (::rename(out.temp_path.c_str(), out.final_names.front().c_str()) != 0) error = errno;
+    else out.final_path = out.final_names.front();
+    if (error == 0 && out.durable) sync_folder(out.final_path);
     return error;
 }
 
@@ -301,6 +299,7 @@ int open_replacing(text_output& out, const std::string& path) {
     out.temp_path = temp;
     out.final_names = {target};
     out.replace = true;
+    out.durable = false;
     out.replaced_fd = old_fd;
     return 0;
 }
@@ -311,7 +310,11 @@ int open_appending(text_output& out, const std::string& path) {
     return error;
 }
 
-int open_new_file(text_output& out, std::vector<std::string> names) {
+namespace {
+
+// A file made under a temporary name beside the first of `names`, with
+// the permission bits a new file gets.
+int open_beside(text_output& out, std::vector<std::string> names) {
     std::string temp;
     int fd = make_temp_file(folder_of(names.front()), temp);
     if (fd < 0) return errno;
@@ -320,7 +323,18 @@ int open_new_file(text_output& out, std::vector<std::string> names) {
     out.temp_path = temp;
     out.final_names = std::move(names);
     out.replace = false;
+    out.durable = true;
     return 0;
+}
+
+}  // namespace
+
+int open_new_file(text_output& out, std::vector<std::string> names) { return open_beside(out, std::move(names)); }
+
+int open_new_version(text_output& out, const std::string& path) {
+    const int error = open_beside(out, {path});
+    if (error == 0) out.replace = true;
+    return error;
 }
 
 bool open_console(text_output& out, std::string name) {
@@ -495,8 +509,8 @@ bool close_output(text_output& out, bool keep) {
     out.replaced_fd = -1;
     if (!out.owns_fd) return !out.failed;
     const bool named_later = !out.temp_path.empty();
-    // A new file (a packet) is on disk before it gets its name.
-    if (keep && named_later && !out.replace && !out.failed && ::fsync(out.fd) != 0) note_failure(out, errno);
+    // A new file (a packet, a nodelist) is on disk before it gets its name.
+    if (keep && named_later && out.durable && !out.failed && ::fsync(out.fd) != 0) note_failure(out, errno);
     if (::close(out.fd) != 0) note_failure(out, errno);
     out.fd = -1;
     out.owns_fd = false;

@@ -45,6 +45,7 @@ struct text_output {
     std::string temp_path;
     std::vector<std::string> final_names;
     bool replace = false;
+    bool durable = false;         // flushed to disk before it takes its name, also when it replaces a file
     std::string final_path;       // the name it got
     // The file a listing replaces, open so that its cached pages can be
     // dropped while the new one is written; else -1.
@@ -73,6 +74,12 @@ struct text_output {
 // first, flushed to disk and then linked to its name, never over a file.
 // Returns 0 or the errno value.
 [[nodiscard]] int open_new_file(text_output& out, std::vector<std::string> names);
+
+// Opens a file that is to take the name `path`, replacing any file there,
+// only when it is whole and on disk: written under a temporary name in the
+// same folder (never in place), flushed to disk, then renamed over it.
+// Returns 0 or the errno value.
+[[nodiscard]] int open_new_version(text_output& out, const std::string& path);
 
 // Makes `out` a stream on standard output with LF line ends. Returns false
 // when standard output is not open for writing.
