@@ -93,16 +93,27 @@ bool open_to_read(text_input& in, const std::string& name) {
     return check_archive(in, name);
 }
 
-bool read_diff_head(diff_file& diff) {
+// Reads the first lines of a list or a diff (and, for an archive, the
+// name of the file inside). Returns false when they cannot be read; with
+// `report`, after saying why.
+bool read_head(const std::string& name, nodediff_head& head, bool report, std::string* member = nullptr) {
     text_input in;
-    if (!open_to_read(in, diff.name)) return false;
-    diff.member = archive_member_name(in);
-    const diff_fault fault = read_nodediff_head(in, diff.head);
-    if (fault == diff_fault::empty_diff) say("\n*** Error: %s is empty ***\n", diff.name);
-    else report_read_failure(in, diff.name);
+    if (report ? !open_to_read(in, name) : open_input(in, name) != 0 || !(in.kind == file_kind::text || in.member)) {
+        close_input(in);
+        return false;
+    }
+    if (member) *member = archive_member_name(in);
+    const diff_fault fault = read_nodediff_head(in, head);
+    if (report && fault == diff_fault::empty_diff) say("\n*** Error: %s is empty ***\n", name);
+    else if (report) report_read_failure(in, name);
     close_input(in);
-    diff.from = read_list_date(diff.head.old_first_line);
     return fault == diff_fault::none;
+}
+
+bool read_diff_head(diff_file& diff) {
+    if (!read_head(diff.name, diff.head, true, &diff.member)) return false;
+    diff.from = read_list_date(diff.head.old_first_line);
+    return true;
 }
 
 // Every diff that the /U switches name, each once, with its first lines.
@@ -121,17 +132,8 @@ bool gather_diffs(std::vector<diff_file>& diffs) {
 // The first line of a list, or nothing when it cannot be read; with
 // `report`, after saying why.
 std::optional<std::string> first_line_of(const std::string& name, bool report) {
-    text_input in;
-    if (report ? !open_to_read(in, name) : open_input(in, name) != 0 || !(in.kind == file_kind::text || in.member)) {
-        close_input(in);
-        return std::nullopt;
-    }
     nodediff_head head;  // a list's first line is read as a diff's is
-    const diff_fault fault = read_nodediff_head(in, head);
-    if (report && fault == diff_fault::empty_diff) say("\n*** Error: %s is empty ***\n", name);
-    else if (report) report_read_failure(in, name);
-    close_input(in);
-    if (fault != diff_fault::none) return std::nullopt;
+    if (!read_head(name, head, report)) return std::nullopt;
     return head.old_first_line;
 }
 
