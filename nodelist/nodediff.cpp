@@ -124,6 +124,9 @@ diff_fault read_nodediff_head(text_input& diff, nodediff_head& head) {
 
 diff_outcome apply_nodediff(text_input& old_list, text_input& diff, text_output& out) {
     diff_outcome result;
+    // The new list's CRC is checked; the inputs' own are not wanted.
+    drop_crc_check(old_list.crc);
+    drop_crc_check(diff.crc);
     line_source edits(diff), old(old_list);
     auto stop = [&](diff_fault fault, std::size_t at) {
         result.fault = fault;

@@ -73,6 +73,13 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(packet_name)
     KARVEN_COMPARE(packet_time)
 #undef KARVEN_COMPARE
+    if (want.diff_names != got.diff_names) {
+        out << "  diff_names: expected";
+        for (const std::string& name : want.diff_names) out << " \"" << name << "\"";
+        out << ", got";
+        for (const std::string& name : got.diff_names) out << " \"" << name << "\"";
+        out << "\n";
+    }
     return out.str();
 }
 
@@ -126,11 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"prefix_alone", {"/", "-"}, invalid("/") + invalid("-"), nothing},
         switch_case{"letters_without_a_switch",
-                    {"/b", "/F", "/g", "/H", "/j", "/M", "/q", "/U", "/z", "/1", "//", "/?"},
+                    {"/b", "/F", "/g", "/H", "/j", "/M", "/q", "/V", "/z", "/1", "//", "/?"},
                     invalid("/B") + invalid("/F") + invalid("/G") + invalid("/H") + invalid("/J") + invalid("/M") +
-                        invalid("/Q") + invalid("/U") + invalid("/Z") + invalid("/1") + invalid("//") +
+                        invalid("/Q") + invalid("/V") + invalid("/Z") + invalid("/1") + invalid("//") +
                         invalid("/?"),
                     nothing},
+        switch_case{"nodediffs_as_typed_wildcards_kept", {"/UNodeDiff.198", "-u/fido/nodediff.*", "/U"},
+                    "WARNING Empty value for >/U<\n\n",
+                    [](run_options& o) { o.diff_names = {"NodeDiff.198", "/fido/nodediff.*"}; }},
         switch_case{"invalid_switch_shown_upper_cased", {"-bogus_Value"}, invalid("-BOGUS_VALUE"), nothing},
         switch_case{"invalid_switch_text_cut_at_144", {"/Z" + long_tail}, invalid("/Z" + std::string(142, 'X')),
                     nothing},
