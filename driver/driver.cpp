@@ -5,6 +5,7 @@
 #include "driver/run_options.hpp"
 #include "driver/run_status.hpp"
 #include "driver/switches.hpp"
+#include "extract/entries.hpp"
 #include "extract/extract.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
@@ -87,11 +88,18 @@ void reset_run() {
 // be read to its end, or the output could not be written.
 bool stopped() { return stopped_early(nodelist_file) || out_file->failed; }
 
-// The requested extraction functions, in their fixed order.
-void process() {
+// The requested extraction functions, in their fixed order. Returns false
+// when the run found nothing of what it was asked for: then the output is
+// not kept (no packet, an /O file left as it was).
+bool process() {
     say("\nProcessing...\n");
     if (options.opt_echo) write_packet_header();
-    if (options.opt_comments) extract_comments();
+    const bool listing_asked = options.net_mode || options.sysinfo_mode;
+    bool found = false;
+    if (options.opt_comments) {
+        found = extract_comments();
+        if (!found && !listing_asked && !stopped()) say("\nNo comment lines in %s\n", nodelist_shown_name());
+    }
     // A form feed parts the comments from a following listing, except in a
     // packet and before a shrunk nodelist.
     // After a failure nothing more goes into the output.
@@ -99,18 +107,26 @@ void process() {
         rewind_input(nodelist_file);
         if (!stopped()) {
             if (options.opt_comments && !options.opt_echo) put_text(*out_file, "\f\n");
-            if (!search_system_info() && !stopped()) note_shortfall();
+            const bool listed = search_system_info();
+            if (!listed && !stopped()) note_shortfall();
+            found = listed || found;
         }
     } else if (options.net_mode) {
         rewind_input(nodelist_file);
         if (!stopped()) {
             if (options.opt_comments && !options.opt_echo && !options.opt_shrink) put_text(*out_file, "\f\n");
-            if (!list_net(options.net_number) && !stopped()) note_shortfall();
+            const bool listed = list_net(options.net_number);
+            if (!listed && !stopped()) note_shortfall();
+            found = listed || found;
         }
     }
-    if (!options.opt_comments && !options.net_mode && !options.sysinfo_mode)
+    if (!options.opt_comments && !listing_asked) {
         say("\nNo Extraction Function Specified\n");
-    if (options.opt_echo && !stopped()) write_message_trailer();
+        found = true;  // nothing was asked: the packet holds its empty message
+    }
+    if (!found && !stopped()) note_shortfall();
+    if (options.opt_echo && found && !stopped()) write_message_trailer();
+    return found;
 }
 
 // A nodelist whose CRC is not the one its first line states is reported
@@ -178,6 +194,7 @@ int run_karven(int argc, char** argv) {
     say("\n\t\tWelcome to KARVEN on %s\n", format_greeting_time(started));
 
     int result = 1;
+    bool found = false;
     if (argc < 2) {
         say("\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n");
         print_usage();
@@ -190,11 +207,12 @@ int run_karven(int argc, char** argv) {
         options.net_mode = true;
     }
     if (result == 0 && !options.update_only) {
-        process();
+        found = process();
         check_nodelist_crc();
     }
     if (!close_nodelist()) result = 1;
-    if (!close_out_file(result == 0)) result = 1;
+    // A run that found nothing leaves last week's listing as it was.
+    if (!close_out_file(result == 0 && found)) result = 1;
     say("\nKARVEN ends.\n");
     if (result == 0 && status.shortfall) return 2;
     return result;

@@ -5,7 +5,8 @@
 // starting right behind the switch letter. File names are the exception:
 // /I and /O keep the rest of the argument exactly as typed, since this
 // host's file names are case-sensitive and may hold blanks and commas. The
-// packet password of /E keeps its letter case too.
+// packet password of /E keeps its letter case too, and the /S text is the
+// whole upper-cased text behind the letter, blanks included.
 #include "driver/switches.hpp"
 
 #include "driver/files.hpp"
@@ -79,8 +80,13 @@ void read_positional(std::string_view) {
 
 void read_labels(std::string_view) { options.opt_labels = true; }
 
+// The whole text behind the letter, blanks included (a blank matches a
+// blank or an underscore of the line: "/SAndrey Frolov" finds
+// Andrey_Frolov), up to a line feed, which no line holds.
 void read_search(std::string_view) {
-    read_value(options.sysinfo_text, first_value, 36);
+    std::string_view text = std::string_view(switch_line).substr(std::min(switch_line.size(), first_value));
+    text.remove_prefix(std::min(text.size(), text.find_first_not_of(" ,")));
+    options.sysinfo_text = text.substr(0, std::min<std::size_t>(text.find('\n'), 36));
     options.sysinfo_mode = true;
 }
 

@@ -22,11 +22,13 @@ bool is_chosen_comment(std::string_view text, std::string_view kinds) {
     return text.size() >= 2 && text[0] == ';' && text[1] != '\0' && kinds.find(text[1]) != std::string_view::npos;
 }
 
-void copy_comments(std::span<char> block, std::string_view kinds) {
+// Returns whether a line was copied.
+bool copy_comments(std::span<char> block, std::string_view kinds) {
+    bool copied = false;
     std::size_t pos = 0;
     while (pos < block.size()) {
         auto* semicolon = static_cast<char*>(std::memchr(block.data() + pos, ';', block.size() - pos));
-        if (!semicolon) return;
+        if (!semicolon) return copied;
         const std::size_t at = static_cast<std::size_t>(semicolon - block.data());
         if (at > 0 && block[at - 1] != '\n') {
             pos = line_end(block, at);  // a ";" inside a line
@@ -34,15 +36,22 @@ void copy_comments(std::span<char> block, std::string_view kinds) {
         }
         pos = line_end(block, at);
         take_line(nodelist_file, block, at, pos);
-        if (is_chosen_comment(line.node_line, kinds)) put_text(*out_file, line.node_line);
+        if (is_chosen_comment(line.node_line, kinds)) {
+            put_text(*out_file, line.node_line);
+            copied = true;
+        }
     }
+    return copied;
 }
 
 }  // namespace
 
-void extract_comments() {
+bool extract_comments() {
     say("\nExtracting Comments from: %s\n", options.in_name);
-    for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) copy_comments(block, options.comment_kinds);
+    bool copied = false;
+    for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
+        copied = copy_comments(block, options.comment_kinds) || copied;
+    return copied;
 }
 
 }  // namespace karven

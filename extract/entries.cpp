@@ -31,20 +31,24 @@ bool read_possible_head_keyword(bool& head) {
     return found;
 }
 
-void write_selected_entry() {
-    if (options.opt_labels) write_label_entry(options.net_number);
+void write_selected_entry(std::string_view section_net) {
+    if (options.opt_labels) write_label_entry(section_net);
     else write_entry();
 }
 
-std::string listing_header_end() {
-    // The base name and the extension (with its ".") of the nodelist's
-    // name; the directory is not shown; for an archive, the member's. Each
-    // line feed of the name is written as the line end, as put_text writes
-    // it.
+std::string_view nodelist_shown_name() {
+    // The directory is not shown; the extension keeps its ".".
     std::string_view name = archive_member_name(nodelist_file);
     if (name.empty()) name = options.in_name;
     const std::size_t slash = name.rfind('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    return name;
+}
+
+std::string listing_header_end() {
+    // Each line feed of the name is written as the line end, as put_text
+    // writes it.
+    const std::string_view name = nodelist_shown_name();
     const std::string_view line_end = out_file->crlf ? "\r\n" : "\n";
     std::string end = " via Nodelist: ";
     for (char c : name) {

@@ -48,9 +48,14 @@ inline bool read_head_keyword(bool& head) {
     return !(first == '\0' || first == ';' || first == '\n' || (first == ',' && text.size() > 1 && text[1] == ','));
 }
 
-// Writes the current line as an entry: a label with /L, else in the layout
-// the switches chose.
-void write_selected_entry();
+// Writes the current line as an entry: a label with /L, whose address is
+// `section_net` (the number of the head entry of the section the line is
+// in) and the entry's number, else in the layout the switches chose.
+void write_selected_entry(std::string_view section_net);
+
+// The nodelist's name as the header lines show it: the base name and
+// extension of the file, or of the archive member it is read from.
+[[nodiscard]] std::string_view nodelist_shown_name();
 
 // The header line "LISTING FOR NET..." with the nodelist's file name, after
 // an empty line in the search.

@@ -24,16 +24,18 @@ extern listing_state listing;
 void reset_listing_state();
 
 // One net under its header line, or with /K a shrunk nodelist of a zone, a
-// region or a net. Returns false when the net, or the zone, region or net
-// that /K named last, is not in the nodelist.
+// region or a net. Returns false, having said what is missing, when the
+// net, or the zone, region or net that /K named last, is not in the
+// nodelist.
 bool list_net(std::string_view wanted_net);
 
 // Every entry whose line holds the /S text, letter case ignored, section by
-// section; or, for net "*", every net. Returns false when no entry was
-// found.
+// section; or, for net "*", every entry of every net. Returns false, having
+// said so, when no entry was found.
 bool search_system_info();
 
-// The comment lines of the /C kinds, unchanged.
-void extract_comments();
+// The comment lines of the /C kinds, unchanged. Returns false when there
+// was none.
+bool extract_comments();
 
 }  // namespace karven

@@ -60,10 +60,11 @@ bool is_closing(std::string_view keyword, std::initializer_list<std::string_view
 }
 
 // Writes every entry behind the current line up to the first entry whose
-// keyword is one of `closing` (not written) or the end of the file. Raw
-// lines that end in CR LF go to a file as they stand in the nodelist, so a
-// run of them is copied in one piece.
-void copy_section(std::initializer_list<std::string_view> closing) {
+// keyword is one of `closing` (not written) or the end of the file; the
+// section begun by the current line has the number `section_net`, and each
+// head entry copied begins another. Raw lines that end in CR LF go to a file
+// as they stand in the nodelist, so a run of them is copied in one piece.
+void copy_section(std::initializer_list<std::string_view> closing, std::string section_net) {
     const bool bulk = !options.opt_labels && entry_layout_is_raw() && out_file->crlf;
     char keyword[scan_field_size];
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) {
@@ -72,10 +73,15 @@ void copy_section(std::initializer_list<std::string_view> closing) {
         while (pos < block.size()) {
             const std::size_t end = line_end(block, pos);
             const std::string_view text(block.data() + pos, end - pos);
-            const bool entry = is_plain_node(text) || read_keyword(block, pos, end, keyword);
-            if (entry && !is_plain_node(text) && is_closing(keyword, closing)) {
+            const bool plain = is_plain_node(text);
+            const bool entry = plain || read_keyword(block, pos, end, keyword);
+            if (entry && !plain && is_closing(keyword, closing)) {
                 put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
                 return;
+            }
+            if (entry && !plain && options.opt_labels && is_head_keyword(keyword)) {
+                field_span number;
+                if (find_field(line.field_pos, number)) assign_field(section_net, number, scan_field_size);
             }
             const bool copied_as_is = entry && bulk && (text.back() != '\n' || (text.size() >= 2 && text[text.size() - 2] == '\r'));
             if (!copied_as_is) {
@@ -83,7 +89,7 @@ void copy_section(std::initializer_list<std::string_view> closing) {
                 run = end;
                 if (entry) {
                     take_line(nodelist_file, block, pos, end);
-                    write_selected_entry();
+                    write_selected_entry(section_net);
                 }
             } else {
                 line.keep_underscores = false;  // as write_entry leaves it for a raw line
@@ -95,12 +101,12 @@ void copy_section(std::initializer_list<std::string_view> closing) {
 }
 
 // A non-head entry behind the wanted Region entry that carries the wanted
-// net's number counts as the net.
+// net's number counts as the net; it stands in the region's section.
 void apply_region_node_rule(std::string_view wanted_net) {
     if (!listing.region_found || listing.region_node_found) return;
     char number[scan_field_size];
     if (get_field(number, line.field_pos, sizeof number) && wanted_net == number) {
-        write_selected_entry();
+        write_selected_entry(options.shrink_region);
         listing.region_node_found = true;
         listing.net_found = true;
     }
@@ -112,6 +118,26 @@ bool shrink_target_found() {
     if (options.all_regions) return listing.zone_found;
     if (options.all_nets) return listing.region_found;
     return listing.net_found;
+}
+
+// The end of a shrunk listing: when what /K named last is missing, the
+// warning names the first of the zone, region and net behind the last one
+// found (the zone when none was). Returns whether it was found.
+bool end_shrunk_listing() {
+    if (shrink_target_found()) return true;
+    if (stopped_early(nodelist_file)) return false;  // a read error says why
+    const bool region_asked = !options.all_regions;
+    if (listing.region_found) say("WARNING - NET %s not found \n", options.shrink_net);
+    else if (listing.zone_found && region_asked) say("WARNING - REGION %s not found \n", options.shrink_region);
+    else if (listing.zone_found) say("WARNING - NET %s not found \n", options.shrink_net);
+    else say("WARNING - ZONE %s not found \n", options.shrink_zone);
+    return false;
+}
+
+// The end of a net listing that did not find its net.
+bool report_net_missing(std::string_view wanted_net) {
+    if (!stopped_early(nodelist_file)) say("\nNet %s not found in %s\n", wanted_net, nodelist_shown_name());
+    return false;
 }
 
 }  // namespace
@@ -132,27 +158,27 @@ bool list_net(std::string_view wanted_net) {
         }
         std::string_view kind = std::strcpy(keyword, field);
         if ((kind == "Zone" && listing.zone_found) || (kind == "Region" && listing.region_found))
-            return shrink_target_found();
+            return end_shrunk_listing();
         if (!get_field(field, line.field_pos, sizeof field)) continue;
-        std::string_view number = field;
+        const std::string number = field;
 
         bool written = false;
         if (shrink && kind == "Zone" && number == options.shrink_zone) {
             listing.zone_found = true;
-            write_selected_entry();
+            write_selected_entry(number);
             written = true;
             if (options.all_regions) {
-                copy_section({"Zone"});
+                copy_section({"Zone"}, number);
                 return true;
             }
         }
         if (shrink && kind == "Region" && number == options.shrink_region) {
             if (!listing.zone_found) say("WARNING - ZONE not found before REGION \n");
             listing.region_found = true;
-            write_selected_entry();
+            write_selected_entry(number);
             written = true;
             if (options.all_nets) {
-                copy_section({"Zone", "Region"});
+                copy_section({"Zone", "Region"}, number);
                 return true;
             }
         }
@@ -164,14 +190,13 @@ bool list_net(std::string_view wanted_net) {
                 write_listing_header(false, wanted_net);
             }
             // A Zone or Region entry that is also the net's head is written once.
-            if (!written) write_selected_entry();
-            copy_section({"Host", "Zone", "Region"});
+            if (!written) write_selected_entry(number);
+            copy_section({"Host", "Zone", "Region"}, number);
             if (!shrink) return true;
             break;
         }
     }
-    if (shrink && !listing.net_found) say("WARNING - NET not found \n");
-    return shrink && shrink_target_found();
+    return shrink ? end_shrunk_listing() : report_net_missing(wanted_net);
 }
 
 }  // namespace karven

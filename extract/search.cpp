@@ -102,7 +102,7 @@ bool consider_line(std::string_view text, search_state& state) {
             write_listing_header(true, state.current_net, state.header_end);
         state.header_written = true;
     }
-    write_selected_entry();
+    write_selected_entry(state.current_net);
     ++state.match_count;
     return true;
 }
@@ -127,10 +127,10 @@ bool search_block(std::span<char> block, std::string_view text, search_state& st
     return pass_lines(block, passed, block.size(), state);
 }
 
-// Lists every entry of one block that holds an underscore, for the listing
-// of every net. Nearly every entry holds one, so each line is scanned once,
-// whole, for its end and its underscores; the scan is handed on to the
-// column layout with the line. Returns false when the listing is over.
+// Lists every entry of one block, for the listing of every net. Each line
+// is scanned once, whole, for its end and its fields; the scan is handed on
+// to the column layout with the line. Returns false when the listing is
+// over.
 bool list_block_of_all_nets(std::span<char> block, search_state& state) {
     // An ordinary entry of a net whose header is written, in the column
     // layout, goes straight to it: it is no head entry and no comment, and
@@ -140,16 +140,12 @@ bool list_block_of_all_nets(std::span<char> block, search_state& state) {
     for (std::size_t begin = 0; begin < block.size();) {
         const line_sight sight = scan_next_line(block.data() + begin, block.size() - begin, scan);
         const std::size_t end = begin + sight.end;
-        if (sight.has_underscore) {
-            take_line(nodelist_file, block, begin, end);
-            if (sight.scanned) line.scan = &scan;
-            if (sight.scanned && straight_to_columns && state.header_written && !may_be_head_entry(line.node_line) &&
-                write_scanned_column_entry()) {
-                ++state.match_count;
-            } else if (!consider_line("_", state)) {
-                return false;
-            }
-        } else if (pass_line(block, begin, end, state) == head_entry::ends_search) {
+        take_line(nodelist_file, block, begin, end);
+        if (sight.scanned) line.scan = &scan;
+        if (sight.scanned && straight_to_columns && state.header_written && !may_be_head_entry(line.node_line) &&
+            write_scanned_column_entry()) {
+            ++state.match_count;
+        } else if (!consider_line({}, state)) {
             return false;
         }
         begin = end;
@@ -162,17 +158,16 @@ bool list_block_of_all_nets(std::span<char> block, search_state& state) {
 bool search_system_info() {
     const bool all_nets = options.net_number == "*";
     print_opening_messages(all_nets);
-    if (all_nets) options.sysinfo_text = "_";
     const std::string_view text = options.sysinfo_text;
 
     search_state state;
-    state.text_has_cr = text.find('\r') != std::string_view::npos;
+    state.text_has_cr = !all_nets && text.find('\r') != std::string_view::npos;
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
         if (!(all_nets ? list_block_of_all_nets(block, state) : search_block(block, text, state))) return true;
     // A search that could not read the whole nodelist has not found nothing.
     if (state.match_count == 0 && !stopped_early(nodelist_file)) {
-        say("\nUnable to find listing for >%s<\n", options.sysinfo_text);
-        print(*out_file, "\nUnable to find listing for >%s<\n", options.sysinfo_text);
+        if (all_nets) say("\nNo entries in %s\n", nodelist_shown_name());
+        else say("\nUnable to find listing for >%s<\n", options.sysinfo_text);
     }
     return state.match_count > 0;
 }

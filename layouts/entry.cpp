@@ -129,7 +129,8 @@ struct column_format {
     std::size_t width;
     std::size_t precision;
 };
-constexpr column_format fixed_formats[fixed_fields] = {{4, 4}, {5, 4}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {5, 4}};
+// A number or a speed fills its column: five characters.
+constexpr column_format fixed_formats[fixed_fields] = {{4, 4}, {5, 5}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {5, 5}};
 constexpr int location_field = 3;
 
 // What write_plain_columns writes of each column in one piece: blanks,

@@ -14,15 +14,16 @@
 namespace karven {
 
 // The fields that the dialing, positional and label layouts read, each cut
-// to its buffer: keyword to baud rate.
+// to its buffer: keyword to baud rate. Numbers (up to 32767) and speeds (up
+// to 33600) have five characters.
 struct entry_fields {
     char keyword[7];
-    char number[5];
+    char number[6];
     char system[25];
     char location[21];
     char sysop[21];
     char phone[16];
-    char baud[5];
+    char baud[6];
 };
 
 // Reads the current line's fields from index 0 up to the sysop name, or

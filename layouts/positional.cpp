@@ -49,13 +49,13 @@ void write_positional_entry() {
         switch (letter) {
             case 'N':
                 put_right(out, f.keyword, 7, 4);  // "%7.4s"
-                put_right(out, f.number, 5, 4);   // "%5.4s"
+                put_right(out, f.number, 5, 5);   // "%5.5s"
                 break;
             case 'S': put_right(out, f.system, 25, 24); break;    // "%25.24s"
             case 'C': put_right(out, f.location, 21, 20); break;  // "%21.20s"
             case 'Y': put_right(out, f.sysop, 21, 20); break;     // "%21.20s"
             case 'P': put_right(out, f.phone, 16, 15); break;     // "%16.15s"
-            case 'B': put_right(out, f.baud, 5, 4); break;        // "%5.4s"
+            case 'B': put_right(out, f.baud, 5, 5); break;        // "%5.5s"
             case 'F':
                 put_char(out, ' ');  // " %-25s"
                 put_left(out, std::string_view(flags, flags_length), 25);

@@ -150,8 +150,7 @@ inline void scan_line(const char* text, std::size_t length, line_scan& scan) {
 
 // What scan_next_line found of a line.
 struct line_sight {
-    std::size_t end = 0;          // behind its "\n", else the end of the text
-    bool has_underscore = false;  // a "_" in the line
+    std::size_t end = 0;  // behind its "\n", else the end of the text
     // `scan` holds the line without its line end (a "\n", or a CR LF): a
     // line of fewer than line_scan::most bytes with no stop byte in it. Else
     // the scan is not to be used.
@@ -170,12 +169,11 @@ inline std::size_t line_body_length(const char* text, std::size_t length) {
 
 namespace bytes_detail {
 
-// Finds the line's end and its underscores by two plain searches.
+// Finds the line's end by a plain search.
 inline line_sight find_line(const char* text, std::size_t limit) {
     line_sight sight;
     const void* newline = std::memchr(text, '\n', limit);
     sight.end = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) + 1 : limit;
-    sight.has_underscore = std::memchr(text, '_', sight.end) != nullptr;
     return sight;
 }
 
@@ -199,10 +197,9 @@ inline line_sight scan_next_line_plain(const char* text, std::size_t limit, line
 [[gnu::target("avx2")]] inline line_sight scan_next_line_wide(const char* text, std::size_t limit, line_scan& scan) {
     const __m256i blank = _mm256_set1_epi8(' '), comma = _mm256_set1_epi8(','), semicolon = _mm256_set1_epi8(';'),
                   low_line = _mm256_set1_epi8('_');
-    std::uint64_t underscores = 0;
     for (std::size_t w = 0; w < line_scan::words; ++w) {
         const std::size_t at = 64 * w;
-        std::uint64_t commas = 0, stops = 0, lows = 0;
+        std::uint64_t commas = 0, stops = 0;
         for (unsigned k = 0; k < 2; ++k) {
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 32 * k));
             const __m256i is_comma = _mm256_cmpeq_epi8(b, comma);
@@ -213,7 +210,6 @@ inline line_sight scan_next_line_plain(const char* text, std::size_t limit, line
                                 _mm256_blendv_epi8(b, blank, _mm256_or_si256(is_comma, is_low_line)));
             commas |= std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_comma))) << (32 * k);
             stops |= std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_stop))) << (32 * k);
-            lows |= std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(is_low_line))) << (32 * k);
         }
         scan.commas[w] = commas;
         const std::uint64_t in_text = bytes_detail::word_inside(limit - at, 0);
@@ -222,21 +218,17 @@ inline line_sight scan_next_line_plain(const char* text, std::size_t limit, line
         if (const std::uint64_t found = stops & in_text; found != 0) {
             const unsigned stop = static_cast<unsigned>(std::countr_zero(found));
             body = at + stop;
-            underscores |= lows & ((std::uint64_t(1) << stop) - 1);
             if (text[body] == '\n') sight.end = body + 1;
             else if (text[body] == '\r' && body + 1 < limit && text[body + 1] == '\n') sight.end = body + 2;
             else return bytes_detail::find_line(text, limit);  // a stop inside the line
         } else if (limit - at <= 64) {
             sight.end = limit;  // the last line, without a line end
-            underscores |= lows & in_text;
         } else {
-            underscores |= lows;
             continue;
         }
         if (body >= line_scan::most) return bytes_detail::find_line(text, limit);
         bytes_detail::keep_commas_inside(scan, body);
         scan.has_stop = false;
-        sight.has_underscore = underscores != 0;
         sight.scanned = true;
         return sight;
     }
@@ -277,40 +269,54 @@ inline bool has_comma_pair(const line_scan& scan) {
 
 inline char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
-// True when the needle (upper case) stands at `at`, letter case ignored.
+// Whether the byte `c` of a line stands for `wanted`, a byte of a search
+// text in upper case: letter case is ignored, and a blank of the text
+// stands for a blank or an underscore, as the nodelist writes blanks.
+inline bool matches_byte(char c, char wanted) { return upper_ascii(c) == wanted || (wanted == ' ' && c == '_'); }
+
+// True when the needle (upper case) stands at `at`, letter case ignored and
+// its blanks matching blanks or underscores.
 inline bool matches_at(const char* at, std::string_view needle) {
     for (std::size_t i = 0; i < needle.size(); ++i)
-        if (upper_ascii(at[i]) != needle[i]) return false;
+        if (!matches_byte(at[i], needle[i])) return false;
     return true;
 }
 
 // Where the needle (upper case) first stands in the haystack, in any letter
 // case, as if the haystack were compared in an upper-case copy (only a to z
-// change case); npos when nowhere. No copy is made: candidates are found
+// change case), a blank of the needle standing for a blank or an
+// underscore; npos when nowhere. No copy is made: candidates are found
 // sixteen positions at a time by the needle's first and last byte, each
-// compared in both letter cases.
+// compared in both letter cases (or as a blank and an underscore).
 inline std::size_t find_ignoring_case(std::string_view haystack, std::string_view needle) {
     const std::size_t m = needle.size();
     if (m == 0 || m > haystack.size()) return std::string_view::npos;
     const char* h = haystack.data();
-    if (m == 1 && !(needle[0] >= 'A' && needle[0] <= 'Z')) {  // one byte of one case: "_" for every net
+    if (m == 1 && !(needle[0] >= 'A' && needle[0] <= 'Z') && needle[0] != ' ') {  // one byte of one form
         const void* at = std::memchr(h, needle[0], haystack.size());
         return at ? static_cast<std::size_t>(static_cast<const char*>(at) - h) : std::string_view::npos;
     }
     const std::size_t last_start = haystack.size() - m;  // the last position a match can start at
     std::size_t i = 0;
 #if defined(__SSE2__)
-    auto fold_mask = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? 0x20 : 0); };
-    const __m128i first_mask = _mm_set1_epi8(fold_mask(needle[0]));
-    const __m128i first = _mm_set1_epi8(static_cast<char>(needle[0] | fold_mask(needle[0])));
-    const __m128i last_mask = _mm_set1_epi8(fold_mask(needle[m - 1]));
-    const __m128i last = _mm_set1_epi8(static_cast<char>(needle[m - 1] | fold_mask(needle[m - 1])));
+    // A byte matches when it equals `folded` once OR-ed with `mask`, or
+    // equals `other` (an underscore for a blank, else `folded` again).
+    struct byte_test {
+        __m128i mask, folded, other;
+    };
+    auto make_test = [](char c) {
+        const char mask = c >= 'A' && c <= 'Z' ? 0x20 : 0;
+        const char folded = static_cast<char>(c | mask);
+        return byte_test{_mm_set1_epi8(mask), _mm_set1_epi8(folded), _mm_set1_epi8(c == ' ' ? '_' : folded)};
+    };
+    auto test = [](const byte_test& t, __m128i b) {
+        return _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(b, t.mask), t.folded), _mm_cmpeq_epi8(b, t.other));
+    };
+    const byte_test first = make_test(needle[0]), last = make_test(needle[m - 1]);
     for (; i + 16 <= last_start + 1; i += 16) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
-        __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, first_mask), first),
-                                     _mm_cmpeq_epi8(_mm_or_si128(b, last_mask), last));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(test(first, a), test(last, b))));
         while (bits != 0) {
             std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
             if (matches_at(h + at, needle)) return at;

@@ -196,6 +196,7 @@ void start_file(text_output& out, int fd, const std::string& name) {
     out.owns_fd = true;
     out.blank_nul = false;
     out.whole_lines = false;
+    out.created = false;
     out.name = name;
     prepare(out, file_buffer_size);
 }
@@ -305,7 +306,9 @@ int open_replacing(text_output& out, const std::string& path) {
 }
 
 int open_appending(text_output& out, const std::string& path) {
-    const int error = open_in_place(out, path, O_APPEND);
+    int error = open_in_place(out, path, O_APPEND | O_EXCL);
+    if (error == 0) out.created = true;
+    else if (error == EEXIST) error = open_in_place(out, path, O_APPEND);
     if (error == 0) out.whole_lines = true;
     return error;
 }
@@ -500,14 +503,29 @@ bool flush_output(text_output& out) {
     return !out.failed;
 }
 
+namespace {
+
+// Removes an appended file that this run made, unless it is no longer the
+// file under that name.
+void remove_created_file(const text_output& out) {
+    struct stat named {}, open_file {};
+    if (::stat(out.final_path.c_str(), &named) == 0 && ::fstat(out.fd, &open_file) == 0 &&
+        named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino)
+        ::unlink(out.final_path.c_str());
+}
+
+}  // namespace
+
 bool close_output(text_output& out, bool keep) {
     if (out.fd < 0) return !out.failed;
+    if (!keep && out.owns_fd) out.used = 0;  // nothing more of a file that is not kept
     write_buffer(out, true);
     finish_writes();
     take_background_failure(out);
     if (out.replaced_fd >= 0) ::close(out.replaced_fd);
     out.replaced_fd = -1;
     if (!out.owns_fd) return !out.failed;
+    if (!keep && out.created) remove_created_file(out);
     const bool named_later = !out.temp_path.empty();
     // A new file (a packet, a nodelist) is on disk before it gets its name.
     if (keep && named_later && out.durable && !out.failed && ::fsync(out.fd) != 0) note_failure(out, errno);

@@ -34,6 +34,7 @@ struct text_output {
     int background_error = 0;  // set by the writer thread when a write it made for this stream failed
     bool blank_nul = false;    // write a NUL byte of text as a blank (packet message text)
     bool whole_lines = false;  // every write ends at a line end (an appended file)
+    bool created = false;      // an appended file that this run made
     std::string name;          // as shown in messages
     std::vector<char> buffer;
     std::size_t used = 0;
@@ -65,8 +66,9 @@ struct text_output {
 // file can be made are written in place. Returns 0 or the errno value.
 [[nodiscard]] int open_replacing(text_output& out, const std::string& path);
 
-// Opens `path` for appending (made when missing), with CR LF line ends and
-// whole lines in every write. Returns 0 or the errno value.
+// Opens `path` for appending (made when missing, and removed again when the
+// run keeps nothing), with CR LF line ends and whole lines in every write.
+// Returns 0 or the errno value.
 [[nodiscard]] int open_appending(text_output& out, const std::string& path);
 
 // Opens a new file that is to get the first of `names` that is free when
@@ -141,7 +143,9 @@ bool flush_output(text_output& out);
 // Writes out the rest and closes the stream (the console is flushed, not
 // closed). With `keep`, a file written beside its target now takes the
 // target's name; without it, that file is removed and the target stays as
-// it was. Returns false if any write, the close or the naming failed.
+// it was, what a file's buffer still holds is dropped, and an appended file
+// that this run made is removed. Returns false if any write, the close or
+// the naming failed.
 bool close_output(text_output& out, bool keep = true);
 
 // Lets a write to a closed pipe fail with EPIPE instead of ending the

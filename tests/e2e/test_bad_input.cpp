@@ -36,7 +36,12 @@ const std::string zone_only_warnings =
 const std::string region_only_warnings =
     "WARNING Net Number NOT Specified\nKARVEN will include all NETS for the REGION specified\n\n";
 const std::string zone_1_all_regions = "\nShrinking List for Zone 1, All Regions\n";
-const std::string net_not_found = "WARNING - NET not found \n";
+std::string missing(const std::string& what, const std::string& number) {
+    return "WARNING - " + what + " " + number + " not found \n";
+}
+std::string net_missing(const std::string& net) { return "\nNet " + net + " not found in " + fixture_name + "\n"; }
+const std::string no_entries = "\nNo entries in " + fixture_name + "\n";
+const std::string no_comment_lines = "\nNo comment lines in " + fixture_name + "\n";
 
 std::string listing(const std::string& net) { return "\nFormatting List for Net" + net + " \n"; }
 std::string searching(const std::string& text) { return "\nSearching For System Information " + text + " \n"; }
@@ -67,8 +72,8 @@ std::string terse_of(const std::string& line) {
     r.next(sysop, 81);
     r.next(phone, 81);
     r.next(baud, 81);
-    return right_aligned(keyword, 4, 4) + right_aligned(number, 5, 4) + right_aligned(system, 25, 24) +
-           right_aligned(sysop, 21, 20) + right_aligned(phone, 16, 15) + right_aligned(baud, 5, 4) + "\n";
+    return right_aligned(keyword, 4, 4) + right_aligned(number, 5, 5) + right_aligned(system, 25, 24) +
+           right_aligned(sysop, 21, 20) + right_aligned(phone, 16, 15) + right_aligned(baud, 5, 5) + "\n";
 }
 
 // The dialing record: system, phone and baud rate as read, twelve empty fields.
@@ -76,12 +81,12 @@ std::string dialing_of(const std::string& line) {
     field_reader r(line);
     std::string keyword, number, system, location, sysop, phone, baud;
     r.get(keyword, 0, 7);
-    r.next(number, 5);
+    r.next(number, 6);
     r.next(system, 25);
     r.next(location, 21);
     r.next(sysop, 21);
     r.next(phone, 16);
-    r.next(baud, 5);
+    r.next(baud, 6);
     return system + "," + phone + "," + baud + std::string(12, ',') + "\n";
 }
 
@@ -91,7 +96,7 @@ std::string label_of(const std::string& line, const std::string& net) {
     field_reader r(line);
     std::string keyword, number, system, location, sysop;
     r.get(keyword, 0, 7);
-    r.next(number, 5);
+    r.next(number, 6);
     r.next(system, 25);
     r.next(location, 21);
     r.next(sysop, 21);
@@ -109,17 +114,17 @@ std::string positional_of(const std::string& line) {
     field_reader r(line);
     std::string keyword, number, system, location, sysop, phone, baud, flag, flags;
     r.get(keyword, 0, 7);
-    r.next(number, 5);
+    r.next(number, 6);
     r.next(system, 25);
     r.next(location, 21);
     r.next(sysop, 21);
     r.next(phone, 16);
-    r.next(baud, 5);
+    r.next(baud, 6);
     while (r.next(flag, 81) && flags.size() + flag.size() + 1 <= 81) flags += flag + " ";
     if (flags.size() < 25) flags += std::string(25 - flags.size(), ' ');
-    return right_aligned(keyword, 7, 4) + right_aligned(number, 5, 4) + right_aligned(system, 25, 24) +
+    return right_aligned(keyword, 7, 4) + right_aligned(number, 5, 5) + right_aligned(system, 25, 24) +
            right_aligned(location, 21, 20) + right_aligned(sysop, 21, 20) + right_aligned(phone, 16, 15) +
-           right_aligned(baud, 5, 4) + " " + flags + "\n";
+           right_aligned(baud, 5, 5) + " " + flags + "\n";
 }
 
 // --------------------------------------------------------- the nodelists
@@ -146,14 +151,14 @@ const std::string garbage_line = every_byte().substr(11, 244);
 // (2C); the number is the bytes from "-" (2D) to ":" (3A), where ";" ends
 // the line's fields.
 const std::string garbage_keyword = "\x0b\x0c\r\x0e";  // as far as "%4.4s" shows it
-const std::string garbage_number = " -./0";            // "%5.4s"
+const std::string garbage_number = "-./01";            // "%5.5s"
 const std::string garbage_columns = garbage_keyword + garbage_number + std::string(25 + 21 + 21 + 16 + 5, ' ') + "\n";
 const std::string garbage_terse = garbage_keyword + garbage_number + std::string(25 + 21 + 16 + 5, ' ') + "\n";
 const std::string garbage_dialing = std::string(14, ',') + "\n";
 const std::string garbage_positional = "   " + garbage_keyword + garbage_number +
                                        std::string(25 + 21 + 21 + 16 + 5, ' ') + " " + std::string(25, ' ') + "\n";
 const std::string garbage_label =
-    "\x0e" + std::string(8, ' ') + "\n\n\x0e" + std::string(8, ' ') + "\n\n\x0e" + std::string(4, ' ') + "*/-./0\n\n";
+    "\x0e" + std::string(8, ' ') + "\n\n\x0e" + std::string(8, ' ') + "\n\n\x0e" + std::string(4, ' ') + "/-./01\n\n";
 
 // NUL bytes: the fields of a line end at its first NUL; the raw line keeps
 // every byte.
@@ -229,14 +234,20 @@ struct expected_run {
     int status = 0;        // 2 when nothing was found
 };
 
+// A run that finds nothing (status 2, no output) leaves OUT.TXT as it was,
+// or absent.
 void expect_run(const scratch_dir& dir, const expected_run& e) {
+    const bool existed = dir.exists("OUT.TXT");
+    const std::string before = dir.read("OUT.TXT");
     program_result r = run_on_fixture(dir, e.switches);
     const std::string console = fixture_console(e.warnings, e.messages);
     EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
     EXPECT_EQ(r.status, e.status);
-    const std::string output = crlf(e.output);
+    const bool nothing_found = e.status == 2 && e.output.empty();
+    const std::string output = nothing_found ? before : crlf(e.output);
     const std::string written = dir.read("OUT.TXT");
     EXPECT_TRUE(written == output) << describe_difference(output, written);
+    if (nothing_found) EXPECT_EQ(dir.exists("OUT.TXT"), existed);
 }
 
 struct bad_nodelist_case {
@@ -278,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
         // xyz{ stands in the line only as xyz{; its upper-case copy holds XYZ{.
         bad_nodelist_case{"search_folds_letters_only", every_byte(), {"/Sxyz{", "/R"}, "", searching("XYZ{"),
                           no_net_header + garbage_line},
-        bad_nodelist_case{"comments", every_byte(), {"/C"}, "", extracting, ""},
-        bad_nodelist_case{"shrink", every_byte(), {"/K1"}, zone_only_warnings, zone_1_all_regions + net_not_found,
+        bad_nodelist_case{"comments", every_byte(), {"/C"}, "", extracting + no_comment_lines, "", 2},
+        bad_nodelist_case{"shrink", every_byte(), {"/K1"}, zone_only_warnings, zone_1_all_regions + missing("ZONE", "1"),
                           "", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -305,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         bad_nodelist_case{"shrunk_zone_is_the_one_line", cr_text + "\x1a", {"/K1"}, zone_only_warnings,
                           zone_1_all_regions, cr_text},
-        bad_nodelist_case{"no_net_inside_the_line", cr_text + "\x1a", {"/N102", "/R"}, "", listing("102"), "", 2},
+        bad_nodelist_case{"no_net_inside_the_line", cr_text + "\x1a", {"/N102", "/R"}, "",
+                          listing("102") + net_missing("102"), "", 2},
         bad_nodelist_case{"one_entry_in_columns", cr_text + "\x1a", {"/N1"}, "", listing("1"),
                           listing_header("1", fixture_name) + column_entry(cr_fields)},
         bad_nodelist_case{"one_comment", cr_comments + "\x1a", {"/C"}, "", extracting, cr_comments}),
@@ -348,14 +360,13 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     EmptyNodelist, BadNodelist,
     ::testing::Values(
-        bad_nodelist_case{"net_listing", "", {"/N102"}, "", listing("102"), "", 2},
+        bad_nodelist_case{"net_listing", "", {"/N102"}, "", listing("102") + net_missing("102"), "", 2},
         bad_nodelist_case{"shrunk_net", "", {"/K1,10,102"}, "",
-                          "\nShrinking List for Zone 1, Region 10, Net 102 \n" + net_not_found, "", 2},
-        bad_nodelist_case{"search", "", {"/SHUB"}, "", searching("HUB") + not_found("HUB"), not_found("HUB"), 2},
-        bad_nodelist_case{"all_nets_ctrl_z_alone", "\x1a", {"/N*"}, "", all_nets_message + not_found("_"),
-                          not_found("_"), 2},
+                          "\nShrinking List for Zone 1, Region 10, Net 102 \n" + missing("ZONE", "1"), "", 2},
+        bad_nodelist_case{"search", "", {"/SHUB"}, "", searching("HUB") + not_found("HUB"), "", 2},
+        bad_nodelist_case{"all_nets_ctrl_z_alone", "\x1a", {"/N*"}, "", all_nets_message + no_entries, "", 2},
         bad_nodelist_case{"only_line_ends_and_comments", "\r\n\n;\r\n; plain\r\n", {"/N*", "/R"}, "",
-                          all_nets_message + not_found("_"), not_found("_"), 2}),
+                          all_nets_message + no_entries, "", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same for nodelists of megabytes, made only when the case runs.
@@ -459,7 +470,7 @@ TEST_P(RandomBytes, AreReadAndSplitByTheRules) {
 
     auto raw = [](const std::string& l) { return l; };
     auto positional = [](const std::string& l) { return positional_of(l); };
-    auto labels = [](const std::string& l) { return label_of(l, "*"); };
+    auto labels = [](const std::string& l, const std::string& net) { return label_of(l, net); };
     struct layout {
         std::vector<std::string> switches;
         std::string message, output;
@@ -473,12 +484,14 @@ TEST_P(RandomBytes, AreReadAndSplitByTheRules) {
                             layout{{"/N*", "/PNSCYPBF"}, "", all_nets(lines, fixture_name, positional, false)},
                             layout{{"/N*", "/L"}, "", all_nets(lines, fixture_name, labels, true)}}) {
         SCOPED_TRACE(l.switches.back());
-        const std::string none = l.output.empty() ? not_found("_") : "";
-        expect_run(dir, {l.switches, "", all_nets_message + l.message + none, l.output + none, none.empty() ? 0 : 2});
+        const std::string none = l.output.empty() ? no_entries : "";
+        expect_run(dir, {l.switches, "", all_nets_message + l.message + none, l.output, none.empty() ? 0 : 2});
     }
     {
         SCOPED_TRACE("/C");
-        expect_run(dir, {{"/C"}, "", extracting, chosen_comments(lines, "SUFAE")});
+        const std::string comments = chosen_comments(lines, "SUFAE");
+        expect_run(dir, {{"/C"}, "", extracting + (comments.empty() ? no_comment_lines : ""), comments,
+                         comments.empty() ? 2 : 0});
     }
     // Zone numbers that an argument can carry: no lower-case letter, at
     // most five characters.
@@ -547,9 +560,10 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
     std::string console, out;
     bool zone_found = false, region_found = false, net_found = false, region_node_found = false;
     bool keep = true;  // how the entry written last left underscores
-    auto write = [&](const std::string& l) {
+    // A label's address is the number of the section the entry is in.
+    auto write = [&](const std::string& l, const std::string& section) {
         if (labels) {
-            out += label_of(l, q.net);
+            out += label_of(l, section);
             keep = true;
         } else if ((q.shrink || raw) && !(q.shrink && dial)) {
             out += l;
@@ -563,13 +577,14 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
         }
     };
     std::size_t i = 0;
-    auto copy = [&](std::initializer_list<std::string_view> closing) {
+    auto copy = [&](std::initializer_list<std::string_view> closing, std::string section) {
         for (++i; i < lines.size(); ++i) {
             const line_head h = head_of(lines[i], keep);
             if (!h.has_first_field) continue;
             for (std::string_view k : closing)
                 if (h.keyword == k) return;
-            write(lines[i]);
+            if (is_head_entry(h.keyword) && h.has_number) section = h.number;
+            write(lines[i], section);
         }
     };
     if (!q.shrink) console += listing(q.net);
@@ -583,7 +598,7 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
         if (!h.has_first_field) continue;
         if (!is_head_entry(h.keyword)) {
             if (region_found && !region_node_found && h.has_number && h.number == q.net) {
-                write(l);
+                write(l, q.region);
                 region_node_found = net_found = true;
             }
             continue;
@@ -596,10 +611,10 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
         bool written = false;
         if (q.shrink && h.keyword == "Zone" && h.number == q.zone) {
             zone_found = true;
-            write(l);
+            write(l, h.number);
             written = true;
             if (q.all_regions) {
-                copy({"Zone"});
+                copy({"Zone"}, h.number);
                 returned = true;
                 break;
             }
@@ -607,10 +622,10 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
         if (q.shrink && h.keyword == "Region" && h.number == q.region) {
             if (!zone_found) console += "WARNING - ZONE not found before REGION \n";
             region_found = true;
-            write(l);
+            write(l, h.number);
             written = true;
             if (q.all_nets) {
-                copy({"Zone", "Region"});
+                copy({"Zone", "Region"}, h.number);
                 returned = true;
                 break;
             }
@@ -622,14 +637,18 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
             } else if (!dial) {
                 out += listing_header(q.net, fixture_name);
             }
-            if (!written) write(l);
-            copy({"Host", "Zone", "Region"});
+            if (!written) write(l, h.number);
+            copy({"Host", "Zone", "Region"}, h.number);
             net_found = true;
             break;
         }
     }
-    if (!returned && q.shrink && !net_found) console += net_not_found;
-    const bool found = q.all_regions ? zone_found : q.all_nets ? region_found : net_found;
+    const bool found = !q.shrink ? net_found : q.all_regions ? zone_found : q.all_nets ? region_found : net_found;
+    // What is missing: the first of zone, region and net behind the last one found.
+    if (!found && !q.shrink) console += net_missing(q.net);
+    else if (!found && region_found) console += missing("NET", q.net);
+    else if (!found && zone_found && !q.all_regions) console += missing("REGION", q.region);
+    else if (!found) console += missing("ZONE", q.zone);
     return {console, out, found};
 }
 
@@ -665,7 +684,9 @@ TEST_P(RandomListing, FollowsTheListingRules) {
             const std::string l = layout;
             const listing_result expected = listing_of(lines, q, l == "/D", l == "/L", l == "/R");
             SCOPED_TRACE(switches.front() + " " + l);
-            expect_run(dir, {switches, warnings, expected.console, expected.out, expected.found ? 0 : 2});
+            // What /K named last is missing: the entries found on the way are not written either.
+            expect_run(dir, {switches, warnings, expected.console, expected.found ? expected.out : "",
+                             expected.found ? 0 : 2});
         }
     }
 }

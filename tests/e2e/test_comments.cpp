@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                      raw({14, 19}) + "\f\n" + search_header("102", fixture_name) + raw({17})},
         comment_case{"then_search_finding_nothing", {"/CF", "/SNOSUCH"},
                      extracting + "\nSearching For System Information NOSUCH \n\nUnable to find listing for >NOSUCH<\n",
-                     raw({6}) + "\f\n\nUnable to find listing for >NOSUCH<\n", 2},
+                     raw({6}) + "\f\n", 2},
         comment_case{"then_shrunk_nodelist_without_form_feed", {"/C", "/K1,10,102"},
                      extracting + "\nShrinking List for Zone 1, Region 10, Net 102 \n",
                      default_kinds + raw({5, 9, 13, 15, 17})}),
@@ -106,8 +106,12 @@ TEST_P(CommentsAtTheEnd, CopiesTheLastLineAsItEnds) {
     dir.write(fixture_name, c.nodelist);
     program_result r = run_on_fixture(dir, {"/C"});
 
-    const std::string console = fixture_console("", extracting);
+    // A list without a chosen comment line is a case of nothing found.
+    const std::string none = c.output.empty() ? "\nNo comment lines in " + fixture_name + "\n" : "";
+    const std::string console = fixture_console("", extracting + none);
     EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    EXPECT_EQ(r.status, none.empty() ? 0 : 2);
+    EXPECT_EQ(dir.exists("OUT.TXT"), none.empty());
     const std::string output = crlf(c.output);
     const std::string written = dir.read("OUT.TXT");
     EXPECT_EQ(written, output) << describe_difference(output, written);

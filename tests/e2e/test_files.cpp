@@ -223,16 +223,17 @@ INSTANTIATE_TEST_SUITE_P(
                    1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EmptyNodelist, GivesAnEmptyOutput) {
+// An empty nodelist holds nothing to copy: the run says so and makes no file.
+TEST(EmptyNodelist, FindsNothingAndMakesNoFile) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
     dir.write("NODELIST.060", "");
     program_result r = run_karven(dir, {.args = {"/C", "/Oout.txt"}, .clock = monday});
-    std::string expected = monday_banner + default_input("NODELIST.060") + opened("NODELIST.060");
+    std::string expected = monday_banner + default_input("NODELIST.060") + using_output("out.txt") + processing +
+                           extracting("NODELIST.060") + "\nNo comment lines in NODELIST.060\n" + ends;
     EXPECT_EQ(r.console, expected) << describe_difference(expected, r.console);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(dir.exists("out.txt"));
-    EXPECT_EQ(dir.read("out.txt"), "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(dir.exists("out.txt"));
 }
 
 // --------------------------------------------------------------- output

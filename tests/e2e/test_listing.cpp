@@ -44,7 +44,9 @@ std::string header(const std::string& net) { return listing_header(net, fixture_
 const std::string net_102 = "\nFormatting List for Net102 \n";
 const std::string region_missing = "WARNING - REGION not found before NET \n";
 const std::string zone_missing = "WARNING - ZONE not found before REGION \n";
-const std::string net_missing = "WARNING - NET not found \n";
+std::string missing(const std::string& what, const std::string& number) {
+    return "WARNING - " + what + " " + number + " not found \n";
+}
 const std::string no_net_given =
     "WARNING Net Number NOT Specified\nKARVEN will include all NETS for the REGION specified\n\n";
 const std::string no_region_given =
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                      header("1") + raw({2, 3})},
         listing_case{"net_10_is_the_region_section", {"/N10", "/R"}, "", "\nFormatting List for Net10 \n",
                      header("10") + raw({4, 5})},
-        listing_case{"net_999_absent", {"/N999", "/R"}, "", "\nFormatting List for Net999 \n", "", 2},
+        listing_case{"net_999_absent", {"/N999", "/R"}, "",
+                     "\nFormatting List for Net999 \n\nNet 999 not found in " + fixture_name + "\n", "", 2},
         listing_case{"last_section_ends_with_the_file", {"/N2", "/R"}, "", "\nFormatting List for Net2 \n",
                      header("2") + raw({16, 17})},
         listing_case{"net_102_in_columns", {"/N102"}, "", net_102,
@@ -103,10 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
                      raw({2, 6, 8, 9, 10})},
         listing_case{"shrink_2_10_102_zone_missing", {"/K2,10,102"}, "", shrinking("2", "10", "102") + zone_missing,
                      raw({4, 6, 8, 9, 10})},
-        listing_case{"shrink_1_10_110_ends_at_next_region", {"/K1,10,110"}, "", shrinking("1", "10", "110"),
-                     raw({2, 4}), 2},
+        listing_case{"shrink_1_10_110_ends_at_next_region", {"/K1,10,110"}, "",
+                     shrinking("1", "10", "110") + missing("NET", "110"), "", 2},
+        listing_case{"shrink_1_12_999_region_missing", {"/K1,12,999"}, "",
+                     shrinking("1", "12", "999") + missing("REGION", "12"), "", 2},
         listing_case{"shrink_1_10_5_region_node", {"/K1,10,5"}, "", shrinking("1", "10", "5"), raw({2, 4, 5})},
-        listing_case{"shrink_3_30_300_nothing", {"/K3,30,300"}, "", shrinking("3", "30", "300") + net_missing, "", 2},
+        listing_case{"shrink_3_30_300_nothing", {"/K3,30,300"}, "", shrinking("3", "30", "300") + missing("ZONE", "3"),
+                     "", 2},
         // A Zone or Region entry that is also the wanted net is written once.
         listing_case{"shrink_net_is_the_region", {"/K1,10,10"}, "", shrinking("1", "10", "10"), raw({2, 4, 5})},
         listing_case{"shrink_net_is_the_zone", {"/K1,10,1"}, "", shrinking("1", "10", "1") + region_missing,
@@ -122,14 +128,24 @@ INSTANTIATE_TEST_SUITE_P(
         listing_case{"shrink_1_11_all_nets_ends_at_next_zone", {"/K1,11"}, no_net_given,
                      "\nShrinking List for Zone 1, Region 11, All Nets\n", raw({2, 13, 14, 15})},
         listing_case{"shrink_1_12_all_nets_absent_region", {"/K1,12"}, no_net_given,
-                     "\nShrinking List for Zone 1, Region 12, All Nets\n", raw({2}), 2},
+                     "\nShrinking List for Zone 1, Region 12, All Nets\n" + missing("REGION", "12"), "", 2},
+        listing_case{"shrink_3_30_all_nets_absent_zone", {"/K3,30"}, no_net_given,
+                     "\nShrinking List for Zone 3, Region 30, All Nets\n" + missing("ZONE", "3"), "", 2},
         listing_case{"shrink_1_all_regions", {"/K1"}, no_region_given, "\nShrinking List for Zone 1, All Regions\n",
                      raw({2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15})},
         listing_case{"shrink_3_all_regions_nothing", {"/K3"}, no_region_given,
-                     "\nShrinking List for Zone 3, All Regions\n" + net_missing, "", 2},
-        listing_case{"shrink_all_nets_labels_have_empty_net", {"/K1,10", "/L"}, no_net_given,
+                     "\nShrinking List for Zone 3, All Regions\n" + missing("ZONE", "3"), "", 2},
+        // A label's address is the entry's own: the number of its section.
+        listing_case{"shrink_all_nets_labels_show_each_section", {"/K1,10", "/L"}, no_net_given,
                      "\nShrinking List for Zone 1, Region 10, All Nets\n",
-                     each({2, 4, 5, 6, 8, 9, 10, 11, 12}, [](const std::string& l) { return label_entry(l, ""); })}),
+                     label_entry(nodelist[1], "1") + label_entry(nodelist[3], "10") + label_entry(nodelist[4], "10") +
+                         each({6, 8, 9, 10}, [](const std::string& l) { return label_entry(l, "102"); }) +
+                         each({11, 12}, [](const std::string& l) { return label_entry(l, "103"); })},
+        listing_case{"shrink_net_labels", {"/K1,10,102", "/L"}, "", shrinking("1", "10", "102"),
+                     label_entry(nodelist[1], "1") + label_entry(nodelist[3], "10") +
+                         each({6, 8, 9, 10}, [](const std::string& l) { return label_entry(l, "102"); })},
+        listing_case{"shrink_region_node_label", {"/K1,10,5", "/L"}, "", shrinking("1", "10", "5"),
+                     label_entry(nodelist[1], "1") + label_entry(nodelist[3], "10") + label_entry(nodelist[4], "10")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Long lines, letter case, number text, the end of the file: each on a

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -47,15 +48,24 @@ std::string searching_net(const std::string& text, const std::string& net) {
 std::string not_found(const std::string& text) { return "\nUnable to find listing for >" + text + "<\n"; }
 const std::string all_nets = "Formatting System Information For ALL Nets\n";
 
-// Every section of the sample nodelist, each under its header, in `layout`.
-template <typename Layout>
-std::string every_section(Layout layout) {
-    return header("1") + each({2, 3}, layout) + header("10") + each({4, 5}, layout) + header("102") +
-           each({6, 8, 9, 10}, layout) + header("103") + each({11, 12}, layout) + header("11") + each({13}, layout) +
-           header("110") + each({14, 15}, layout) + header("2") + each({16, 17}, layout);
+// Every section of the sample nodelist, each under its header, in `layout`
+// (of the line and its section's number).
+std::string every_section(std::string (*layout)(const std::string& line, const std::string& net)) {
+    const std::pair<std::string, std::vector<int>> sections[] = {
+        {"1", {2, 3}}, {"10", {4, 5}}, {"102", {6, 8, 9, 10}}, {"103", {11, 12}},
+        {"11", {13}},  {"110", {14, 15}}, {"2", {16, 17}}};
+    std::string out;
+    for (const auto& [net, lines] : sections)
+        out += header(net) + each(lines, [&](const std::string& l) { return layout(l, net); });
+    return out;
 }
+template <std::string (*layout)(const std::string&)>
+std::string in_any_section(const std::string& line, const std::string&) { return layout(line); }
+
+std::string label_in_section(const std::string& line, const std::string& net) { return label_entry(line, net); }
 
 std::string line_as_is(const std::string& l) { return l + "\n"; }
+std::string column_line(const std::string& l) { return column_entry(l); }
 
 struct search_case {
     const char* name;
@@ -85,8 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
                     header("102") + raw({6, 8, 9, 10})},
         search_case{"net_102_hub", {"/SHUB", "/N102", "/R"}, "", searching_net("HUB", "102"), header("102") + raw({9})},
         search_case{"absent_text", {"/SNOSUCHTEXT", "/R"}, "", searching("NOSUCHTEXT") + not_found("NOSUCHTEXT"),
-                    not_found("NOSUCHTEXT"), 2},
-        search_case{"all_nets", {"/N*", "/R"}, "", all_nets, every_section(line_as_is)},
+                    "", 2},
+        // A blank of the text stands for a blank or an underscore, and the
+        // whole text is searched for, commas included.
+        search_case{"blank_matches_underscore", {"/Shal white", "/R"}, "", searching("HAL WHITE"),
+                    header("102") + raw({6})},
+        search_case{"text_across_fields", {"/S-0102,9600", "/R"}, "", searching("-0102,9600"),
+                    header("102") + raw({6})},
+        search_case{"separate_quoted_value", {"/S", "some city", "/N102", "/R"}, "",
+                    searching_net("SOME CITY", "102"), header("102") + raw({6, 8, 9, 10})},
+        search_case{"all_nets", {"/N*", "/R"}, "", all_nets, every_section(in_any_section<line_as_is>)},
 
         search_case{"lower_case_text_finds_any_case", {"/Shub", "/R"}, "", searching("HUB"), header("102") + raw({9})},
         search_case{"underscore_matches_as_written", {"/Ssome_city", "/R"}, "", searching("SOME_CITY"),
@@ -97,28 +115,29 @@ INSTANTIATE_TEST_SUITE_P(
         search_case{"zone_number_as_net", {"/SSOMEWHERE", "/N1", "/R"}, "", searching_net("SOMEWHERE", "1"),
                     header("1") + raw({2, 3})},
         search_case{"net_without_match", {"/SCITY", "/N999", "/R"}, "", searching_net("CITY", "999") + not_found("CITY"),
-                    not_found("CITY"), 2},
-        search_case{"empty_text_finds_nothing", {"/S", "/R"}, "", searching("") + not_found(""), not_found(""), 2},
+                    "", 2},
+        search_case{"empty_text_finds_nothing", {"/S", "/R"}, "", searching("") + not_found(""), "", 2},
 
         search_case{"net_102_in_columns", {"/SCITY", "/N102"}, "", searching_net("CITY", "102"),
                     header("102") + each({6, 8, 9, 10}, column_entry)},
         search_case{"terse", {"/SHUB", "/T"}, "", searching("HUB") + "Formatting output for 80 characters per line\n",
                     header("102") + each({9}, terse_entry)},
-        search_case{"all_nets_in_columns", {"/N*"}, "", all_nets, every_section(column_entry)},
+        search_case{"all_nets_in_columns", {"/N*"}, "", all_nets, every_section(in_any_section<column_line>)},
         search_case{"positional_without_layout_message", {"/SHUB", "/Psp"}, "", searching("HUB"),
                     header("102") + each({9}, system_and_phone)},
         search_case{"dialing_without_headers", {"/SCITY", "/D"}, "", searching("CITY"),
                     each({6, 8, 9, 10, 11, 12, 14, 15}, dial_entry)},
-        search_case{"dialing_absent_text", {"/SNOSUCH", "/D"}, "", searching("NOSUCH") + not_found("NOSUCH"),
-                    not_found("NOSUCH"), 2},
+        search_case{"dialing_absent_text", {"/SNOSUCH", "/D"}, "", searching("NOSUCH") + not_found("NOSUCH"), "", 2},
 
-        // Labels receive the net number text as the command line left it.
-        search_case{"labels_plain_search", {"/SHUB", "/L"}, "", searching("HUB"),
-                    header("102") + each({9}, [](const std::string& l) { return label_entry(l, "9999"); })},
+        // A label's address is the entry's own: its section's number, then its own.
+        search_case{"labels_plain_search", {"/SCITY", "/L"}, "", searching("CITY"),
+                    header("102") + each({6, 8, 9, 10}, [](const std::string& l) { return label_entry(l, "102"); }) +
+                        header("103") + each({11, 12}, [](const std::string& l) { return label_entry(l, "103"); }) +
+                        header("110") + each({14, 15}, [](const std::string& l) { return label_entry(l, "110"); })},
         search_case{"labels_net_search", {"/SHUB", "/N102", "/L"}, "", searching_net("HUB", "102"),
                     header("102") + each({9}, [](const std::string& l) { return label_entry(l, "102"); })},
         search_case{"labels_all_nets", {"/N*", "/L"}, "", all_nets,
-                    every_section([](const std::string& l) { return label_entry(l, "*"); })},
+                    every_section(label_in_section)},
 
         // An accepted /K takes precedence over the search.
         search_case{"shrink_instead_of_search", {"/SCITY", "/K1,10,102"}, "",
@@ -193,8 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                   searching("LONE"),
                   search_header("", fixture_name) + raw_lines(before_head, {1}) + search_header("1", fixture_name) +
                       raw_lines(before_head, {3})},
-        edge_case{"all_nets_without_underscores", dos_text(no_underscores), {"/N*", "/R"},
-                  all_nets + not_found("_"), not_found("_"), 2},
+        // Every entry is listed, whether or not its line holds an underscore.
+        edge_case{"all_nets_without_underscores", dos_text(no_underscores), {"/N*", "/R"}, all_nets,
+                  search_header("1", fixture_name) + raw_lines(no_underscores, {1, 2})},
+        edge_case{"all_nets_of_a_list_without_entries", dos_text({";A Nodelist", ";S nothing here"}), {"/N*"},
+                  all_nets + "\nNo entries in " + fixture_name + "\n", "", 2},
         // The text is found anywhere in a line of any length, and a long
         // Host entry opens its section.
         edge_case{"text_behind_column_144", dos_text(long_lines), {"/SFARFLAG", "/R"}, searching("FARFLAG"),

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace karven::test {
@@ -114,7 +115,7 @@ inline std::string columns_of(std::string_view line) {
     std::string f;
     if (!r.get(f, 0, 81)) return "";
     std::string out = right_aligned(f, 4, 4);
-    const std::size_t widths[][2] = {{5, 4}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {5, 4}};
+    const std::size_t widths[][2] = {{5, 5}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {5, 5}};
     for (const auto& w : widths) {
         r.next(f, 81);
         out += right_aligned(f, w[0], w[1]);
@@ -162,10 +163,11 @@ inline std::vector<std::string> zone_numbers(const std::vector<std::string>& lin
     return zones;
 }
 
-// What /N* writes: every entry line holding an underscore, section by
-// section, each section under its header line unless `headers` is false;
-// `entry` gives the layout, which leaves underscores kept
-// (`keeps_underscores`) or read as blanks. Empty when no line qualifies.
+// What /N* writes: every entry line, section by section, each section under
+// its header line unless `headers` is false; `entry` gives the layout (from
+// the line, or from the line and its section's number, as a label shows
+// it), which leaves underscores kept (`keeps_underscores`) or read as
+// blanks. Empty when the list has no entry.
 template <typename Layout>
 std::string all_nets(const std::vector<std::string>& lines, const std::string& file_name, Layout entry,
                      bool keeps_underscores, bool headers = true) {
@@ -179,11 +181,11 @@ std::string all_nets(const std::vector<std::string>& lines, const std::string& f
             current_net = h.number;
             header_written = false;
         }
-        if (l.find('_') == std::string::npos) continue;
         if (!header_written && headers)
             out += "\n                LISTING FOR NET" + current_net + " via Nodelist: " + file_name + "\n\n";
         header_written = true;
-        out += entry(l);
+        if constexpr (std::is_invocable_v<Layout, const std::string&, const std::string&>) out += entry(l, current_net);
+        else out += entry(l);
         keep = keeps_underscores;
     }
     return out;

@@ -51,11 +51,11 @@ inline std::string raw_lines(const std::vector<std::string>& lines, const std::v
     return lines_in_layout(lines, numbers, [](const std::string& l) { return l + "\n"; });
 }
 
-// "%4.4s%5.4s%25.24s%21.20s%21.20s%16.15s%5.4s" and " %s" for each flag.
+// "%4.4s%5.5s%25.24s%21.20s%21.20s%16.15s%5.5s" and " %s" for each flag.
 inline std::string column_entry(const std::string& entry) {
     std::vector<std::string> f = split_fields(blanked(entry));
     char text[512];
-    std::snprintf(text, sizeof text, "%4.4s%5.4s%25.24s%21.20s%21.20s%16.15s%5.4s", f[0].c_str(), f[1].c_str(),
+    std::snprintf(text, sizeof text, "%4.4s%5.5s%25.24s%21.20s%21.20s%16.15s%5.5s", f[0].c_str(), f[1].c_str(),
                   f[2].c_str(), f[3].c_str(), f[4].c_str(), f[5].c_str(), f[6].c_str());
     std::string out = text;
     for (std::size_t i = 7; i < f.size(); ++i) out += " " + f[i];
@@ -66,7 +66,7 @@ inline std::string column_entry(const std::string& entry) {
 inline std::string terse_entry(const std::string& entry) {
     std::vector<std::string> f = split_fields(blanked(entry));
     char text[512];
-    std::snprintf(text, sizeof text, "%4.4s%5.4s%25.24s%21.20s%16.15s%5.4s\n", f[0].c_str(), f[1].c_str(),
+    std::snprintf(text, sizeof text, "%4.4s%5.5s%25.24s%21.20s%16.15s%5.5s\n", f[0].c_str(), f[1].c_str(),
                   f[2].c_str(), f[4].c_str(), f[5].c_str(), f[6].c_str());
     return text;
 }
@@ -83,7 +83,7 @@ inline std::string system_and_phone(const std::string& entry) {
 // twelve empty fields.
 inline std::string dial_entry(const std::string& entry) {
     std::vector<std::string> f = split_fields(blanked(entry));
-    return f[2].substr(0, 24) + "," + f[5].substr(0, 15) + "," + f[6].substr(0, 4) + std::string(12, ',') + "\n";
+    return f[2].substr(0, 24) + "," + f[5].substr(0, 15) + "," + f[6].substr(0, 5) + std::string(12, ',') + "\n";
 }
 
 // Sysop, system and net/node address, each after SO, centred on 17
@@ -94,7 +94,7 @@ inline std::string label_entry(const std::string& entry, const std::string& net)
         std::size_t indent = text.size() < 17 ? (17 - text.size()) / 2 : 0;
         return "\x0e" + std::string(indent, ' ') + text + "\n\n";
     };
-    const std::string number = f[1].substr(0, 4);
+    const std::string number = f[1].substr(0, 5);
     return centred(f[4].substr(0, 20)) + centred(f[2].substr(0, 24)) + "\x0e" +
            std::string((17 - number.size()) / 2 - 2, ' ') + net + "/" + number + "\n\n";
 }
@@ -136,7 +136,8 @@ inline std::string fixture_console(const std::string& switch_warnings, const std
 
 // Runs the fixtures' run on `nodelist` and checks it whole: the console
 // text, the output bytes (`output` given with "\n" line ends) and the exit
-// status (2 when nothing was found).
+// status (2 when nothing was found; a run that found nothing at all makes
+// no output file).
 inline void expect_fixture_run(const std::string& nodelist, const std::vector<std::string>& switches,
                                const std::string& switch_warnings, const std::string& messages,
                                const std::string& output, int status = 0) {
@@ -149,6 +150,7 @@ inline void expect_fixture_run(const std::string& nodelist, const std::vector<st
     const std::string written = dir.read("OUT.TXT");
     EXPECT_EQ(written, expected) << describe_difference(expected, written);
     EXPECT_EQ(r.status, status);
+    if (status == 2 && output.empty()) EXPECT_FALSE(dir.exists("OUT.TXT")) << "a run that found nothing made a file";
 }
 
 }  // namespace karven::test

@@ -62,7 +62,6 @@ const std::string long_fields =
     "115200,CM\n";
 
 const std::string comment = ";S Nodelist for Friday\n";
-const std::string five_digits = ",12345,Sample_BBS,Any_Town_ST,Pat_Sysop,1-555-555-0100,300\n";
 const std::string region = "Region,5,Sample_Region,Any_Town_ST,Pat_Sysop,1-555-555-0100,9600,CM\n";
 
 const std::string a40(40, 'A');
@@ -192,22 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         entry_case{"cut_fields_column", layout::column, "", long_fields,
                    b(4) + b(3) + "12" + " Sample BBS With A Very L" + " Any Town In A Long N" +
-                       " Pat Sysop Has A Long" + " 1-555-555-0100-" + " 1152" + " CM" + eol,
+                       " Pat Sysop Has A Long" + " 1-555-555-0100-" + "11520" + " CM" + eol,
                    "", true},
         entry_case{"cut_fields_terse", layout::terse, "", long_fields,
                    b(4) + b(3) + "12" + " Sample BBS With A Very L" + " Pat Sysop Has A Long" + " 1-555-555-0100-" +
-                       " 1152" + eol,
+                       "11520" + eol,
                    "", true},
         entry_case{"cut_fields_dial", layout::dial, "", long_fields,
-                   "Sample BBS With A Very L,1-555-555-0100-,1152" + std::string(12, ',') + eol, "", false},
+                   "Sample BBS With A Very L,1-555-555-0100-,11520" + std::string(12, ',') + eol, "", false},
         entry_case{"cut_fields_positional", layout::positional, "NSCYPBF", long_fields,
                    b(10) + "12" + " Sample BBS With A Very L" + " Any Town In A Long N" + " Pat Sysop Has A Long" +
-                       " 1-555-555-0100-" + " 1152" + " CM " + b(22) + eol,
+                       " 1-555-555-0100-" + "11520" + " CM " + b(22) + eol,
                    "", false},
-        entry_case{"five_digit_number_column", layout::column, "", five_digits,
-                   b(4) + " 1234" + column_no_flags.substr(9) + eol, "", true},
-        entry_case{"five_digit_number_positional_no_flags", layout::positional, "NF", five_digits,
-                   b(7) + " 1234" + b(26) + eol, "", false},
         entry_case{"no_flags_column", layout::column, "", sample_fields + "\n", column_no_flags + eol, "", true},
         entry_case{"region_keyword_cut_to_four", layout::column, "", region,
                    "Regi" + b(4) + "5" + b(12) + "Sample Region" + b(10) + "Any Town ST" + b(12) + "Pat Sysop" +
@@ -226,6 +221,49 @@ INSTANTIATE_TEST_SUITE_P(
                        eol,
                    "", true},
         entry_case{"whole_157_character_line_terse", layout::terse, "", whole_line, terse_sample + eol, "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers go up to 32767 and speeds up to 33600: a value of five characters
+// fills its column, one of four or fewer is written as it always was, and
+// a longer one (a damaged list) is cut at five. Columns: keyword 1-4,
+// number 5-9, ..., baud rate 93-97.
+std::string entry_of(const std::string& keyword, const std::string& number, const std::string& baud) {
+    return keyword + "," + number + ",Sample_BBS,Any_Town_ST,Pat_Sysop,1-555-555-0100," + baud + ",CM\n";
+}
+const std::string middle = b(15) + "Sample BBS" + b(10) + "Any Town ST" + b(12) + "Pat Sysop" + b(2) + "1-555-555-0100";
+const std::string terse_middle = b(15) + "Sample BBS" + b(12) + "Pat Sysop" + b(2) + "1-555-555-0100";
+
+INSTANTIATE_TEST_SUITE_P(
+    FourAndFiveCharacters, WriteEntry,
+    ::testing::Values(
+        entry_case{"node_of_four_column", layout::column, "", entry_of("", "1200", "9600"),
+                   b(4) + " 1200" + middle + " 9600 CM" + eol, "", true},
+        entry_case{"node_of_five_column", layout::column, "", entry_of("", "11200", "33600"),
+                   b(4) + "11200" + middle + "33600 CM" + eol, "", true},
+        entry_case{"hub_of_five_column", layout::column, "", entry_of("Hub", "12000", "14400"),
+                   " Hub12000" + middle + "14400 CM" + eol, "", true},
+        entry_case{"host_of_five_column", layout::column, "", entry_of("Host", "10000", "2400"),
+                   "Host10000" + middle + " 2400 CM" + eol, "", true},
+        entry_case{"six_characters_cut_at_five_column", layout::column, "", entry_of("", "123456", "115200"),
+                   b(4) + "12345" + middle + "11520 CM" + eol, "", true},
+        entry_case{"node_of_four_terse", layout::terse, "", entry_of("", "1200", "9600"),
+                   b(4) + " 1200" + terse_middle + " 9600" + eol, "", true},
+        entry_case{"hub_of_five_terse", layout::terse, "", entry_of("Hub", "12000", "33600"),
+                   " Hub12000" + terse_middle + "33600" + eol, "", true},
+        entry_case{"speed_of_four_dial", layout::dial, "", entry_of("", "1200", "9600"),
+                   "Sample BBS,1-555-555-0100,9600" + std::string(12, ',') + eol, "", false},
+        entry_case{"speed_of_five_dial", layout::dial, "", entry_of("", "11200", "33600"),
+                   "Sample BBS,1-555-555-0100,33600" + std::string(12, ',') + eol, "", false},
+        entry_case{"speed_of_six_cut_dial", layout::dial, "", entry_of("", "11200", "115200"),
+                   "Sample BBS,1-555-555-0100,11520" + std::string(12, ',') + eol, "", false},
+        entry_case{"node_and_speed_of_four_positional", layout::positional, "NB", entry_of("", "1200", "9600"),
+                   b(7) + " 1200" + " 9600" + eol, "", false},
+        entry_case{"hub_and_speed_of_five_positional", layout::positional, "NB", entry_of("Hub", "12000", "33600"),
+                   b(4) + "Hub" + "12000" + "33600" + eol, "", false},
+        entry_case{"host_of_five_positional_no_flags", layout::positional, "NF", entry_of("Host", "10000", "300"),
+                   b(3) + "Host" + "10000" + " CM" + b(23) + eol, "", false},
+        entry_case{"six_characters_cut_at_five_positional", layout::positional, "NB",
+                   entry_of("", "123456", "115200"), b(7) + "12345" + "11520" + eol, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The flags text holds the flags in line order, each with one blank behind
@@ -407,8 +445,10 @@ INSTANTIATE_TEST_SUITE_P(
                    label_line(4, "Pat Sysop") + label_line(3, "Sample BBS") + label_line(5, "250/123")},
         label_case{"number_of_4_digits_indented_4", label_for("Pat_Sysop", "Sample_BBS", "1234"), "250",
                    label_line(4, "Pat Sysop") + label_line(3, "Sample BBS") + label_line(4, "250/1234")},
-        label_case{"number_of_5_digits_cut_to_4", label_for("Pat_Sysop", "Sample_BBS", "12345"), "250",
-                   label_line(4, "Pat Sysop") + label_line(3, "Sample BBS") + label_line(4, "250/1234")},
+        label_case{"number_of_5_digits_indented_4", label_for("Pat_Sysop", "Sample_BBS", "11200"), "5020",
+                   label_line(4, "Pat Sysop") + label_line(3, "Sample BBS") + label_line(4, "5020/11200")},
+        label_case{"number_of_6_cut_to_5", label_for("Pat_Sysop", "Sample_BBS", "123456"), "250",
+                   label_line(4, "Pat Sysop") + label_line(3, "Sample BBS") + label_line(4, "250/12345")},
         label_case{"empty_net_text", sample, "",
                    label_line(4, "Pat Sysop") + label_line(3, "Sample BBS") + label_line(5, "/12")},
         label_case{"net_text_written_unchanged", sample, "1_2*",

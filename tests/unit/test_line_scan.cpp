@@ -1,5 +1,5 @@
 // The listing of every net reads each line once: scan_next_line finds its
-// end and its underscores and scans it for the column layout in the same
+// end and scans it for the column layout in the same
 // pass, and read_head_keyword rules out most lines by their first byte.
 // Both must give what the plain rules give, for any bytes.
 #include "extract/entries.hpp"
@@ -21,7 +21,7 @@ bool is_stop(unsigned char c) { return c <= ' ' || c == ';'; }
 
 // Checks one scanner on the text in `block` (63 readable bytes behind it)
 // against the rules: the line ends behind its first "\n", else at the end;
-// its underscores are those before that; a scan it claims holds the
+// a scan it claims holds the
 // line's commas and blanked text, and is claimed for every short line
 // without a stop byte.
 void check_scan(const char* name, line_scanner scan_next, const std::string& block, std::size_t limit) {
@@ -33,7 +33,6 @@ void check_scan(const char* name, line_scanner scan_next, const std::string& blo
     const std::size_t newline = block.substr(0, limit).find('\n');
     const std::size_t end = newline == std::string::npos ? limit : newline + 1;
     ASSERT_EQ(sight.end, end) << where;
-    ASSERT_EQ(sight.has_underscore, block.substr(0, end).find('_') != std::string::npos) << where;
 
     std::size_t body = end;
     if (body > 0 && block[body - 1] == '\n') {

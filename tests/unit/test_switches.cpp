@@ -214,10 +214,15 @@ INSTANTIATE_TEST_SUITE_P(
                         o.opt_comments = true;
                         o.comment_kinds = "S";
                     }},
-        switch_case{"search_text_ends_at_blank", {"/Sfido bbs"}, "",
+        switch_case{"search_text_keeps_blanks_and_commas", {"/S  andrey frolov, moscow; x"}, "",
                     [](run_options& o) {
                         o.sysinfo_mode = true;
-                        o.sysinfo_text = "FIDO";
+                        o.sysinfo_text = "ANDREY FROLOV, MOSCOW; X";
+                    }},
+        switch_case{"search_text_ends_at_line_feed", {"/Sab\ncd"}, "",
+                    [](run_options& o) {
+                        o.sysinfo_mode = true;
+                        o.sysinfo_text = "AB";
                     }},
         switch_case{"search_without_text", {"/S"}, "", [](run_options& o) { o.sysinfo_mode = true; }},
         switch_case{"search_keeps_underscores_and_other_bytes", {"/Sstra\xc3\x9f" "e_1"}, "",
