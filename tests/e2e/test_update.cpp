@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,35 @@ TEST(Update, AloneEndsAfterTheUpdate) {
     EXPECT_EQ(r.console, expected) << describe_difference(expected, r.console);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODEDIFF.191", "NODELIST.184", "NODELIST.191"}));
+}
+
+// The new list is on disk before it takes its name: its temporary file is
+// flushed (fsync) before the rename, as strace shows.
+TEST(Update, FlushesTheNewListBeforeItTakesItsName) {
+    if (!have_command("strace")) GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    scratch_dir dir;
+    dir.write("NODELIST.184", old_list());
+    dir.write("NODEDIFF.191", diff_to_191());
+    ASSERT_TRUE(run_in(dir, "strace -f -o trace.txt -e trace=openat,fsync,rename '" KARVEN_BINARY
+                            "' /INODELIST.184 /UNODEDIFF.191"));
+    ASSERT_EQ(dir.read("NODELIST.191"), new_list());
+    std::istringstream trace(dir.read("trace.txt"));
+    std::string temp_fd, temp_name;
+    bool flushed = false, renamed = false;
+    for (std::string line; std::getline(trace, line);) {
+        if (line.find("openat(") != std::string::npos && line.find(".karven-") != std::string::npos) {
+            const std::size_t quote = line.find('"'), end = line.find('"', quote + 1);
+            temp_name = line.substr(quote + 1, end - quote - 1);
+            temp_fd = line.substr(line.rfind("= ") + 2);
+            flushed = false;
+        } else if (!temp_fd.empty() && line.find("fsync(" + temp_fd + ")") != std::string::npos) {
+            flushed = true;
+        } else if (line.find("rename(\"" + temp_name + "\", \"NODELIST.191\")") != std::string::npos) {
+            EXPECT_TRUE(flushed) << "renamed before it was flushed:\n" << dir.read("trace.txt");
+            renamed = true;
+        }
+    }
+    EXPECT_TRUE(renamed) << "no rename of the temporary file seen:\n" << dir.read("trace.txt");
 }
 
 // ------------------------------------------------------------- errors
