@@ -42,6 +42,7 @@ void print_usage() {
     say("  Arguments: \n");
     say("   /I<input_file> /O<output_file> /N<net number> /Csufae /D /L\n");
     say("   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R\n");
+    say("   /U<nodediff>\n");
     say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
 }
