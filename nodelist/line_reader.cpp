@@ -71,6 +71,33 @@ bool refuse_piped_archive(text_input& in, const char* fresh, std::size_t count) 
     return true;
 }
 
+// The source has no more bytes.
+void reach_end_of_file(text_input& in) {
+    if (ended_short(in)) fail_reading(in, 0);
+    in.at_end = true;
+    end_crc_bytes(in.crc);
+}
+
+// Whether the file ends right behind a line of longest_line bytes that
+// fills the buffer: the last line, without a line end, is then whole.
+// Sets `at_end` when it does.
+bool ends_behind_longest_line(text_input& in) {
+    char next;
+    const ssize_t n = read_source(in, &next, 1);
+    if (n < 0) {
+        fail_reading(in, in.kind == file_kind::text ? errno : 0);
+        return true;
+    }
+    if (n == 1 && next != ctrl_z) return false;
+    if (n == 0) {
+        reach_end_of_file(in);
+    } else {  // a Ctrl-Z ends the file
+        in.at_end = true;
+        end_crc_bytes(in.crc);
+    }
+    return true;
+}
+
 // Reads the next block behind the unread bytes. Leaves `at_end` set when
 // nothing more will come.
 void fill(text_input& in) {
@@ -82,6 +109,7 @@ void fill(text_input& in) {
     if (in.end == usable(in)) {
         // The unread bytes are one line that fills the buffer.
         if (usable(in) >= longest_line) {
+            if (ends_behind_longest_line(in)) return;
             in.too_long = true;
             fail_reading(in, 0);
             in.end = in.begin;
@@ -100,9 +128,7 @@ void fill(text_input& in) {
         // An archive's reader has given its own reason.
         fail_reading(in, in.kind == file_kind::text ? errno : 0);
     } else if (n == 0) {
-        if (ended_short(in)) fail_reading(in, 0);
-        in.at_end = true;
-        end_crc_bytes(in.crc);
+        reach_end_of_file(in);
     } else {
         char* fresh = in.buffer.data() + in.end;
         if (in.sniff && refuse_piped_archive(in, fresh, static_cast<std::size_t>(n))) return;

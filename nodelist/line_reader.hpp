@@ -49,9 +49,10 @@ struct text_input {
 
 extern text_input nodelist_file;
 
-// The longest line the reader takes whole. A nodelist line is a few hundred
-// bytes at most; a file with a longer one is damaged, and reading stops
-// there rather than letting the line take all memory.
+// The longest line the reader takes whole, counted with its line end. A
+// nodelist line is a few hundred bytes at most; a file with a longer one is
+// damaged, and reading stops there rather than letting the line take all
+// memory.
 constexpr std::size_t longest_line = std::size_t(64) << 20;
 
 // Opens a file for reading. Returns 0 or the errno value; a directory is

@@ -247,7 +247,9 @@ void expect_run(const scratch_dir& dir, const expected_run& e) {
     const std::string output = nothing_found ? before : crlf(e.output);
     const std::string written = dir.read("OUT.TXT");
     EXPECT_TRUE(written == output) << describe_difference(output, written);
-    if (nothing_found) EXPECT_EQ(dir.exists("OUT.TXT"), existed);
+    if (nothing_found) {
+        EXPECT_EQ(dir.exists("OUT.TXT"), existed);
+    }
 }
 
 struct bad_nodelist_case {
@@ -925,6 +927,65 @@ TEST(EndlessLine, StopsTheRunWithAnError) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.read("out.txt"), "");
 }
+
+// A line of 64 MiB, counted with its line end, is read and listed whole; a
+// byte more stops the reading with the message, whether a line end, the end
+// of the file or a Ctrl-Z ends the line.
+struct limit_case {
+    const char* name;
+    std::string line_end;   // behind the line's text
+    std::size_t over = 0;   // bytes the line takes beyond 64 MiB
+    std::string behind;     // what follows the line
+};
+
+void PrintTo(const limit_case& c, std::ostream* os) { *os << c.name; }
+
+class LineLimit : public ::testing::TestWithParam<limit_case> {};
+
+TEST_P(LineLimit, IsSixtyFourMebibytes) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const limit_case& c = GetParam();
+    const std::string zone = "Zone,1,Zone_One,Somewhere,Zed_Smith,1-555-555-0001,9600";
+    const std::string start = ",1,Big_Node,Somewhere,";
+    const std::size_t limit = std::size_t(64) << 20;
+    std::string bytes = zone + "\r\n" + start;
+    bytes.resize(bytes.size() + limit + c.over - start.size() - c.line_end.size(), 'x');
+    bytes += c.line_end + c.behind;
+    const std::string_view line =
+        std::string_view(bytes).substr(zone.size() + 2, limit + c.over - c.line_end.size());
+    scratch_dir dir;
+    dir.write(fixture_name, bytes);
+    dir.write("out.txt", "last week's listing\r\n");
+    const program_result r = run_on_fixture(dir, {"/N1", "/R", "/Oout.txt"});
+    const std::string too_long = "\n*** Error reading " + fixture_name + ": a line is longer than 64 MiB ***\n";
+    const std::string console = banner("Mon Mar 04 12:00:00 1991") + "Using INPUT FILE : " + fixture_name +
+                                "\nUsing OUTPUT FILE : out.txt\n" + processing + listing("1") +
+                                (c.over > 0 ? too_long : "") + ends;
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    const std::string written = dir.read("out.txt");
+    if (c.over > 0) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(written == "last week's listing\r\n") << "out.txt holds " << written.size() << " bytes";
+        return;
+    }
+    EXPECT_EQ(r.status, 0);
+    const std::string listed = crlf(listing_header("1", fixture_name) + zone + "\n");
+    const std::string written_end = c.line_end.empty() ? "" : "\r\n";  // the raw layout adds none
+    ASSERT_EQ(written.size(), listed.size() + line.size() + written_end.size());
+    EXPECT_TRUE(written.compare(0, listed.size(), listed) == 0) << written.substr(0, listed.size());
+    EXPECT_TRUE(std::string_view(written).substr(listed.size(), line.size()) == line) << "the line is not whole";
+    EXPECT_EQ(written.substr(listed.size() + line.size()), written_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, LineLimit,
+    ::testing::Values(limit_case{"cr_lf_at_the_limit", "\r\n", 0, "\x1a"},
+                      limit_case{"cr_lf_one_over", "\r\n", 1, "\x1a"},
+                      limit_case{"lf_at_the_limit", "\n", 0, ""}, limit_case{"lf_one_over", "\n", 1, ""},
+                      limit_case{"last_line_at_the_limit", "", 0, ""}, limit_case{"last_line_one_over", "", 1, ""},
+                      limit_case{"ctrl_z_behind_the_limit", "", 0, "\x1a,2,Gone"},
+                      limit_case{"ctrl_z_one_over", "", 1, "\x1a"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace karven::test

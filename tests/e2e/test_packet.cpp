@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -207,6 +209,108 @@ TEST_P(PacketSameSecond, SecondRunTakesTheNextSecondsName) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, PacketSameSecond, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "with_append" : "plain"); });
+
+// One system call of a run as strace records it: the call with its
+// arguments and result, and the lines of the record where it began and
+// where it returned (apart when another thread's call came between).
+struct traced_call {
+    std::string name;
+    std::string text;
+    std::size_t began = 0, returned = 0;
+};
+
+// The calls of a record made with strace -f (a process id ahead of each
+// line); signals and exits are left out.
+std::vector<traced_call> read_trace(const std::string& path) {
+    std::vector<traced_call> calls;
+    std::map<std::string, traced_call> unfinished;  // by process id
+    std::ifstream in(path);
+    std::string line;
+    for (std::size_t number = 0; std::getline(in, line); ++number) {
+        const std::size_t gap = line.find(' ');
+        if (gap == std::string::npos) continue;
+        const std::string pid = line.substr(0, gap);
+        std::string rest = line.substr(line.find_first_not_of(' ', gap));
+        if (rest.rfind("<... ", 0) == 0) {
+            const std::size_t resumed = rest.find(" resumed>");
+            auto started = unfinished.find(pid);
+            if (resumed == std::string::npos || started == unfinished.end()) continue;
+            traced_call call = started->second;
+            unfinished.erase(started);
+            call.text += rest.substr(resumed + 9);
+            call.returned = number;
+            calls.push_back(call);
+            continue;
+        }
+        const std::size_t paren = rest.find('(');
+        if (paren == std::string::npos || rest.rfind("+++", 0) == 0 || rest.rfind("---", 0) == 0) continue;
+        traced_call call{rest.substr(0, paren), rest, number, number};
+        const std::string pending = " <unfinished ...>";
+        if (rest.size() > pending.size() && rest.compare(rest.size() - pending.size(), pending.size(), pending) == 0) {
+            call.text.resize(rest.size() - pending.size());
+            unfinished[pid] = call;
+        } else {
+            calls.push_back(call);
+        }
+    }
+    return calls;
+}
+
+bool is_one_of(const std::string& name, const std::vector<std::string>& names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A packet large enough to be written by the writer thread in several
+// pieces: every byte of it is written and then flushed to disk under its
+// temporary name, and only then is it given its name. A tosser that finds
+// the name after a crash finds the whole packet behind it.
+TEST(PacketOnDisk, IsFlushedBeforeItTakesItsName) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    if (!have_command("strace")) GTEST_SKIP() << "strace is not installed (apt-get install strace)";
+    scratch_dir dir;
+    if (!run_in(dir, "strace -o /dev/null true"))
+        GTEST_SKIP() << "strace cannot trace a process here (ptrace is not permitted)";
+    dir.write("NODELIST.001", generated_nodelist("2M", 1));
+    ASSERT_EQ(::mkdir((dir.path + "/in").c_str(), 0755), 0);
+    // LeakSanitizer cannot work under ptrace: a sanitized build leaves the
+    // leak check to the other runs.
+    const std::string no_leak_check = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0";
+    const std::string traced = "write,writev,pwrite64,pwritev,pwritev2,fsync,fdatasync,sync_file_range,"
+                               "rename,renameat,renameat2,link,linkat";
+    const program_result r = run_karven(dir, {.args = {"/INODELIST.001", "/N*", echo_switch, "/Oin/"},
+                                              .clock = "1991-03-21 09:30:05",
+                                              .runner = {"strace", "-f", "-y", "-qq", "-o", "trace.log",
+                                                         "-e", "trace=" + traced, "-E", no_leak_check}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    ASSERT_TRUE(is_closed_packet(dir.read("in/21093005.PKT")));
+    const std::vector<traced_call> calls = read_trace(dir.path + "/trace.log");
+
+    // The call that named the packet, and the temporary name it had.
+    const auto naming = std::find_if(calls.begin(), calls.end(), [](const traced_call& c) {
+        return is_one_of(c.name, {"rename", "renameat", "renameat2", "link", "linkat"}) &&
+               c.text.find("\"in/21093005.PKT\"") != std::string::npos;
+    });
+    ASSERT_NE(naming, calls.end()) << "no call named the packet in the record of the run";
+    const std::size_t temp_begin = naming->text.find(".karven-");
+    ASSERT_NE(temp_begin, std::string::npos) << naming->text;
+    const std::string temp = naming->text.substr(temp_begin, naming->text.find('"', temp_begin) - temp_begin);
+    const std::string on_temp = "/in/" + temp + ">";  // strace -y shows a descriptor's file so
+
+    std::size_t writes = 0, last_write = 0;
+    for (const traced_call& c : calls)
+        if (is_one_of(c.name, {"write", "writev", "pwrite64", "pwritev", "pwritev2"}) &&
+            c.text.find(on_temp) != std::string::npos) {
+            ++writes;
+            last_write = std::max(last_write, c.returned);
+        }
+    ASSERT_GT(writes, 1u) << "the packet was not written in pieces under " << temp;
+    const bool flushed = std::any_of(calls.begin(), calls.end(), [&](const traced_call& c) {
+        return is_one_of(c.name, {"fsync", "fdatasync"}) && c.text.find(on_temp) != std::string::npos &&
+               c.text.find(") = 0") != std::string::npos && c.began > last_write && c.returned < naming->began;
+    });
+    EXPECT_TRUE(flushed) << "no flush to disk of " << temp << " between its last write (record line "
+                         << last_write + 1 << ") and its naming (line " << naming->began + 1 << ")";
+}
 
 struct password_case {
     const char* name;

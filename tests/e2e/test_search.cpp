@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace karven::test {
@@ -245,6 +247,94 @@ INSTANTIATE_TEST_SUITE_P(
                   {"/SSOMEWHERE", "/R"}, searching("SOMEWHERE"),
                   search_header("1", fixture_name) + raw_lines(last_lines, {1, 2})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The sample nodelist: V42B stands in the Region 10 entry before net 102,
+// in three ordinary entries of net 102, and in ordinary entries of later
+// nets, with no head entry between holding it. The search in net 102 ends
+// at the Host entry of net 103, which the scan passes without a match.
+TEST(SearchOfTheSample, InOneNetEndsAtTheNextHeadEntry) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    std::ifstream sample(std::string(KARVEN_SOURCE_DIR) + "/examples/NODELIST.357", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << sample.rdbuf();
+    ASSERT_FALSE(bytes.str().empty()) << "examples/NODELIST.357 cannot be read";
+    expect_fixture_run(bytes.str(), {"/N102", "/SV42B", "/R"}, "", searching_net("V42B", "102"),
+                       header("102") +
+                           ",1,The_Quiet_Harbor,Port_Ellery_MI,Bertram_Oakes,1-555-555-0122,33600,CM,XA,V34,V42B\n"
+                           ",5,Lighthouse_Keeper,North_Ellery_MI,Ivy_Stroud,1-555-555-0123,14400,XA,V32B,V42B,MO\n"
+                           ",12,Rusty_Anchor_BBS,Port_Ellery_MI,Pat_Sysop,1-555-555-0124,9600,XA,V32B,V42B\n");
+}
+
+// A nodelist of exactly `length` bytes whose last line has no line end and
+// ends in "Last_", the text searched for. Where there is room, a head entry
+// and ordinary entries come first, and the last line is a whole entry with
+// that text as its flag.
+std::vector<std::string> list_ending_in_a_match(std::size_t length) {
+    const std::string head = "Zone,1,Zone_One", entry = ",1,Node_One,Here,Ann,1-555,2400";
+    const std::string last_end = ",Here,Ann,1-555,2400,Last_";
+    constexpr std::size_t last_room = 48;  // the last line takes 48 to 80 bytes
+    if (length < head.size() + 2 + last_room) return {"Zone,1," + std::string(length - 12, 'x') + "Last_"};
+    std::vector<std::string> lines = {head};
+    std::size_t used = head.size() + 2;
+    for (; length - used >= entry.size() + 2 + last_room; used += entry.size() + 2) lines.push_back(entry);
+    lines.push_back(",9,Node" + std::string(length - used - 7 - last_end.size(), 'x') + last_end);
+    return lines;
+}
+
+// Every line as it stands, the last one without a line end as in the file.
+std::string raw_ending_without_line_end(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    text.pop_back();
+    return text;
+}
+
+std::string in_columns(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += column_entry(l);
+    return text;
+}
+
+// The end of the file is the end of the last match, for files whose length
+// is at and around the sixteen, thirty-two and sixty-four byte steps of the
+// scans, and the reader's block of 256 KiB.
+class MatchInTheLastBytes : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(MatchInTheLastBytes, IsFoundWithoutALineEnd) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const std::vector<std::string> lines = list_ending_in_a_match(GetParam());
+    std::string bytes = dos_text(lines, false);
+    bytes.resize(bytes.size() - 2);  // the last line's CR LF
+    ASSERT_EQ(bytes.size(), GetParam());
+    const std::string raw_last = lines.back();
+    struct run_case {
+        const char* name;
+        std::vector<std::string> switches;
+        std::string messages;
+        std::string output;
+    } runs[] = {
+        {"search", {"/Slast_", "/R"}, searching("LAST_"), header("1") + raw_last},
+        {"all nets", {"/N*", "/R"}, all_nets, header("1") + raw_ending_without_line_end(lines)},
+        {"all nets in columns", {"/N*"}, all_nets, header("1") + in_columns(lines)},
+    };
+    for (const run_case& c : runs) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write(fixture_name, bytes);
+        const program_result r = run_on_fixture(dir, c.switches);
+        const std::string console = fixture_console("", c.messages);
+        EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+        EXPECT_EQ(r.status, 0);
+        const std::string expected = crlf(c.output), written = dir.read("OUT.TXT");
+        EXPECT_TRUE(written == expected) << describe_difference(expected, written);
+    }
+}
+
+constexpr std::size_t reader_block = std::size_t(1) << 18;
+
+INSTANTIATE_TEST_SUITE_P(Lengths, MatchInTheLastBytes,
+                         ::testing::Values(15, 16, 17, 31, 32, 33, 36, 63, 64, 65, 66, 68, 127, 128, 129, 130, 191, 192,
+                                           193, reader_block - 1, reader_block, reader_block + 1, 2 * reader_block));
 
 // 65,536 entries in net 102 hold BIG_N; BIG_ stands in them, in the Host
 // entry of net 103 behind them and in another net 102 of zone 2. A 16-bit

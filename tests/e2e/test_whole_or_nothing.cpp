@@ -62,13 +62,15 @@ std::size_t file_size(const std::string& path) {
 }
 
 // A run started in the background, its standard input and output as given
-// (-1: /dev/null), its standard error into a pipe.
+// (-1: /dev/null), its standard error into a pipe; with `hang_up_ignored`,
+// as nohup starts it.
 struct background_run {
     pid_t pid = -1;
     int errors = -1;
 };
 
-background_run start_run(const scratch_dir& dir, const std::vector<std::string>& args, int out = -1, int in = -1) {
+background_run start_run(const scratch_dir& dir, const std::vector<std::string>& args, int out = -1, int in = -1,
+                         bool hang_up_ignored = false) {
     int err[2];
     if (::pipe(err) != 0) return {};
     ::signal(SIGPIPE, SIG_IGN);
@@ -79,6 +81,7 @@ background_run start_run(const scratch_dir& dir, const std::vector<std::string>&
         ::dup2(out >= 0 ? out : null, STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         ::close(err[0]);
+        if (hang_up_ignored) ::signal(SIGHUP, SIG_IGN);
         exec_karven(dir, monday, args);
     }
     ::close(err[1]);
@@ -168,6 +171,42 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalMidRun,
                                            signal_case{"interrupt_packet", SIGINT, true},
                                            signal_case{"terminate_packet", SIGTERM, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Started under nohup, the run lets a hang-up pass: it writes its output
+// whole, as a run that none arrived in does, and ends with status 0.
+class HangUpIgnored : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HangUpIgnored, LetsTheRunFinishItsOutput) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const bool packet = GetParam();
+    std::vector<std::string> args = {"/INODELIST.BIG", "/N*"};
+    if (packet) args.insert(args.end(), {echo, "/Oin/"});
+    else args.push_back("/Oall.txt");
+    const std::string written = packet ? "in/04120000.PKT" : "all.txt";
+    scratch_dir reference, dir;
+    for (const scratch_dir* d : {&reference, &dir}) {
+        d->write("NODELIST.BIG", big_nodelist());
+        d->write("all.txt", "last week's listing\r\n");
+        ASSERT_EQ(::mkdir((d->path + "/in").c_str(), 0755), 0);
+    }
+    ASSERT_EQ(run_karven(reference, {.args = args, .clock = monday}).status, 0);
+
+    background_run run = start_run(dir, args, -1, -1, true);
+    const bool caught = stop_while_writing(dir, packet ? "in" : "", run.pid);
+    ::kill(run.pid, SIGHUP);
+    ::kill(run.pid, SIGCONT);
+    const finished_run done = finish_run(run);
+    ASSERT_TRUE(caught) << "the run never wrote its output";
+    EXPECT_EQ(done.status, 0) << done.errors;
+    const std::string want = reference.read(written), got = dir.read(written);
+    EXPECT_GT(want.size(), big_nodelist().size() / 2);
+    EXPECT_TRUE(got == want) << describe_difference(want, got);
+    EXPECT_TRUE(temp_files(dir).empty());
+    EXPECT_TRUE(temp_files(dir, "in").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, HangUpIgnored, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "packet" : "listing"); });
 
 // A packet name taken by someone else while the run writes: the packet
 // gets the next free name and the console says so.

@@ -150,7 +150,9 @@ inline void expect_fixture_run(const std::string& nodelist, const std::vector<st
     const std::string written = dir.read("OUT.TXT");
     EXPECT_EQ(written, expected) << describe_difference(expected, written);
     EXPECT_EQ(r.status, status);
-    if (status == 2 && output.empty()) EXPECT_FALSE(dir.exists("OUT.TXT")) << "a run that found nothing made a file";
+    if (status == 2 && output.empty()) {
+        EXPECT_FALSE(dir.exists("OUT.TXT")) << "a run that found nothing made a file";
+    }
 }
 
 }  // namespace karven::test

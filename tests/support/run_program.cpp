@@ -145,6 +145,7 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
     std::vector<std::string> words = {KARVEN_BINARY};
     const std::string report = dir.path + ".peak";
     if (request.measure_memory) words.insert(words.begin(), {KARVEN_PEAK_MEMORY, report});
+    words.insert(words.begin(), request.runner.begin(), request.runner.end());
     words.insert(words.end(), request.args.begin(), request.args.end());
 
     pid_t pid = ::fork();

@@ -43,6 +43,8 @@ struct run_request {
                                                  // the program stops reading it (64 MiB at most)
     bool measure_memory = false;                 // find the program's largest resident set
     bool one_processor = false;                  // let the program run on one processor only
+    std::vector<std::string> runner;             // a command the program runs under, with its
+                                                 // options (strace -f ...), in the scratch directory
 };
 
 // Runs the program in `dir` with its clock pinned by Debian's faketime library. Fails the calling test (and
