@@ -269,27 +269,32 @@ TEST(Update, AloneEndsAfterTheUpdate) {
 }
 
 // The new list is on disk before it takes its name: its temporary file is
-// flushed (fsync) before the rename, as strace shows.
+// flushed (fsync) before the rename, as strace's record of the run shows
+// (with -y, each descriptor with its file).
 TEST(Update, FlushesTheNewListBeforeItTakesItsName) {
-    if (!have_command("strace")) GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    if (!have_command("strace")) GTEST_SKIP() << "strace is not installed (apt-get install strace)";
     scratch_dir dir;
+    if (!run_in(dir, "strace -o /dev/null true"))
+        GTEST_SKIP() << "strace cannot trace a process here (ptrace is not permitted)";
     dir.write("NODELIST.184", old_list());
     dir.write("NODEDIFF.191", diff_to_191());
-    ASSERT_TRUE(run_in(dir, "strace -f -o trace.txt -e trace=openat,fsync,rename '" KARVEN_BINARY
-                            "' /INODELIST.184 /UNODEDIFF.191"));
+    // LeakSanitizer cannot work under ptrace.
+    const std::string no_leak_check = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0";
+    const program_result r =
+        run_karven(dir, {.args = {"/INODELIST.184", "/UNODEDIFF.191"},
+                         .clock = monday,
+                         .runner = {"strace", "-f", "-y", "-qq", "-o", "trace.txt", "-e", "trace=fsync,rename", "-E",
+                                    no_leak_check}});
+    ASSERT_EQ(r.status, 0) << r.console;
     ASSERT_EQ(dir.read("NODELIST.191"), new_list());
     std::istringstream trace(dir.read("trace.txt"));
-    std::string temp_fd, temp_name;
     bool flushed = false, renamed = false;
     for (std::string line; std::getline(trace, line);) {
-        if (line.find("openat(") != std::string::npos && line.find(".karven-") != std::string::npos) {
-            const std::size_t quote = line.find('"'), end = line.find('"', quote + 1);
-            temp_name = line.substr(quote + 1, end - quote - 1);
-            temp_fd = line.substr(line.rfind("= ") + 2);
-            flushed = false;
-        } else if (!temp_fd.empty() && line.find("fsync(" + temp_fd + ")") != std::string::npos) {
+        const bool on_temp = line.find("/.karven-") != std::string::npos;
+        if (on_temp && line.find(" fsync(") != std::string::npos && line.find(") = 0") != std::string::npos)
             flushed = true;
-        } else if (line.find("rename(\"" + temp_name + "\", \"NODELIST.191\")") != std::string::npos) {
+        if (on_temp && line.find(" rename(") != std::string::npos && line.find("\"NODELIST.191\")") != std::string::npos) {
             EXPECT_TRUE(flushed) << "renamed before it was flushed:\n" << dir.read("trace.txt");
             renamed = true;
         }
