@@ -12,6 +12,7 @@
 #include "packet/packet.hpp"
 #include "platform/bytes.hpp"
 #include "platform/clock.hpp"
+#include "platform/whole_file.hpp"
 #include "platform/output.hpp"
 
 #include <cstdio>
@@ -170,13 +171,13 @@ bool close_out_file(bool keep) {
     const bool kept = keep && !out.failed;
     if (close_output(out, kept)) {
         if (kept && &out == &output_file && options.opt_echo && out.final_path != options.out_name)
-            say("Packet written as %s\n", out.final_path);
+            say("Packet written as %s\n", shown_name(out.final_path));
         return true;
     }
     if (&out == &console) {
         report_console_failure();
     } else {
-        say("\n*** Error writing %s ***\n", options.out_name);
+        say("\n*** Error writing %s ***\n", shown_name(options.out_name));
         if (out.error != 0) say_reason(out.error);
     }
     return false;

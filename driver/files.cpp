@@ -10,6 +10,7 @@
 #include "platform/bytes.hpp"
 #include "platform/clock.hpp"
 #include "platform/folder.hpp"
+#include "platform/whole_file.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -58,16 +59,16 @@ int abort_run() {
 }
 
 void report_open_failure(const std::string& name, int error) {
-    say("\n*** Error opening %s ***\n", name);
+    say("\n*** Error opening %s ***\n", shown_name(name));
     say_reason(error);
 }
 
 bool check_archive(text_input& in, const std::string& name) {
     if (in.kind == file_kind::text) return true;
     if (!is_readable_archive(in.kind)) {
-        say("\n*** Error reading %s: %s; unpack it first ***\n\n", name, describe_kind(in.kind));
+        say("\n*** Error reading %s: %s; unpack it first ***\n\n", shown_name(name), describe_kind(in.kind));
     } else if (!in.member) {
-        say("\n*** Error reading %s ***\n", name);
+        say("\n*** Error reading %s ***\n", shown_name(name));
         say_reason(in.reason);
         say("\n");
     } else {
@@ -79,9 +80,9 @@ bool check_archive(text_input& in, const std::string& name) {
 
 bool report_read_failure(const text_input& in, const std::string& name) {
     if (in.too_long) {
-        say("\n*** Error reading %s: a line is longer than 64 MiB ***\n", name);
+        say("\n*** Error reading %s: a line is longer than 64 MiB ***\n", shown_name(name));
     } else if (in.failed) {
-        say("\n*** Error reading %s ***\n", name);
+        say("\n*** Error reading %s ***\n", shown_name(name));
         if (!in.reason.empty()) say_reason(in.reason);
     } else {
         return false;
@@ -110,23 +111,28 @@ int open_nodelist(const std::string& name) {
 // letter case, then that name with the day number, then with the weekly
 // archive's extension .Zdd; each failure is reported.
 int select_named_input() {
-    say("Using INPUT FILE : %s\n", options.in_name);
+    say("Using INPUT FILE : %s\n", shown_name(options.in_name));
     int error = open_nodelist(options.in_name);
     if (error == 0) return 0;
     if (error == ENOENT && options.in_name != "-") {
         for (const std::string& name : other_case_names(options.in_name)) {
             if (open_nodelist(name) != 0) continue;
             options.in_name = name;
-            say("Found as %s\n", options.in_name);
+            say("Found as %s\n", shown_name(options.in_name));
             return 0;
         }
     }
     report_open_failure(options.in_name, error);
+    // Standard input has no other name to try.
+    if (options.in_name == "-") {
+        say("\n");
+        return abort_run();
+    }
     const std::string typed = options.in_name;
     const day_names day = read_day_names();
     for (const std::string& name : {typed + day.extension, typed + ".Z" + day.tail}) {
         options.in_name = name;
-        say("Trying INPUT FILE : %s\n", options.in_name);
+        say("Trying INPUT FILE : %s\n", shown_name(options.in_name));
         error = open_nodelist(options.in_name);
         if (error == 0) return 0;
         report_open_failure(options.in_name, error);
@@ -144,8 +150,8 @@ int select_default_input() {
     int error = 0;
     for (std::size_t i = 0; i < std::size(names); ++i) {
         options.in_name = names[i];
-        if (i == 0) say("NO INPUT FILE SPECIFIED, TRYING INPUT FILE : %s\n", options.in_name);
-        else say("Trying INPUT FILE : %s\n", options.in_name);
+        if (i == 0) say("NO INPUT FILE SPECIFIED, TRYING INPUT FILE : %s\n", shown_name(options.in_name));
+        else say("Trying INPUT FILE : %s\n", shown_name(options.in_name));
         error = open_nodelist(options.in_name);
         if (error == 0) return 0;
     }
@@ -153,7 +159,7 @@ int select_default_input() {
     for (const std::string& name : list_nodelists_newest_first("", read_local_time())) {
         if (open_nodelist(name) != 0) continue;
         options.in_name = name;
-        say("Using INPUT FILE : %s (the newest in this folder)\n", options.in_name);
+        say("Using INPUT FILE : %s (the newest in this folder)\n", shown_name(options.in_name));
         return 0;
     }
     say("\n*** Error INVALID I/O file specified ***\n");
@@ -171,12 +177,15 @@ bool asks_for_listing() {
 
 int select_input() { return options.have_input ? select_named_input() : select_default_input(); }
 
-// An archive names the member it is read from. One that cannot be read is
-// refused before the output is opened.
+// An archive names the member it is read from, a compressed file the way
+// it is compressed. One that cannot be read is refused before the output
+// is opened.
 int announce_archive() {
     if (!check_archive(nodelist_file, options.in_name)) return abort_run();
-    if (nodelist_file.kind != file_kind::text)
-        say("Reading %s from archive %s\n", archive_member_name(nodelist_file), options.in_name);
+    const text_input& in = nodelist_file;
+    if (in.kind == file_kind::text) return 0;
+    if (archive_member_name(in).empty()) say("Reading %s as %s\n", shown_name(options.in_name), describe_kind(in.kind));
+    else say("Reading %s from archive %s\n", shown_name(archive_member_name(in)), shown_name(options.in_name));
     return 0;
 }
 
@@ -220,7 +229,7 @@ int open_packet(const std::string& prefix) {
         if (const int error = errno; error != ENOENT) {
             // A name the file system cannot hold: found now, not when the packet is done.
             options.out_name = name;
-            say("Using OUTPUT FILE : %s\n", options.out_name);
+            say("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
             return fail_output_device(error);
         }
         std::vector<std::string> names;
@@ -228,7 +237,7 @@ int open_packet(const std::string& prefix) {
             names.push_back(prefix + make_packet_name(options.packet_time + k + later));
         options.packet_name = make_packet_name(options.packet_time + k);
         options.out_name = names.front();
-        say("Using OUTPUT FILE : %s\n", options.out_name);
+        say("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
         const int error = open_new_file(output_file, std::move(names));
         if (error != 0) return fail_output_device(error);
         output_file.blank_nul = true;
@@ -237,7 +246,7 @@ int open_packet(const std::string& prefix) {
         return 0;
     }
     options.out_name = prefix + options.packet_name;
-    say("Using OUTPUT FILE : %s\n", options.out_name);
+    say("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
     return fail_output_device(EEXIST);
 }
 
@@ -258,9 +267,9 @@ int fall_back_to_terminal(bool pause_when_closed) {
 
 int select_named_output() {
     if (options.opt_echo) return open_packet(options.out_name);
-    say("Using OUTPUT FILE : %s\n", options.out_name);
+    say("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
     if (is_nodelist_file(options.out_name)) {
-        say("\n*** Error: OUTPUT FILE %s is the INPUT FILE ***\n\n", options.out_name);
+        say("\n*** Error: OUTPUT FILE %s is the INPUT FILE ***\n\n", shown_name(options.out_name));
         return abort_run();
     }
     if (names_console(options.out_name) || is_standard_output(options.out_name)) {
@@ -276,7 +285,7 @@ int select_named_output() {
         note_shortfall();
         return fall_back_to_terminal(false);
     }
-    if (options.opt_append) say("Appending to OUTPUT FILE : %s\n", options.out_name);
+    if (options.opt_append) say("Appending to OUTPUT FILE : %s\n", shown_name(options.out_name));
     return 0;
 }
 

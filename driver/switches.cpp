@@ -72,8 +72,20 @@ void read_terse(std::string_view) {
     options.opt_terse = true;
 }
 
+// The whole field at `start`, however long. Returns false when there is no
+// field there.
+bool read_whole_value(std::string& value, std::size_t start) {
+    field_span span;
+    const bool found = find_field(start, span);
+    value.assign(line.node_line.substr(span.begin, span.length));
+    return found;
+}
+
 void read_positional(std::string_view) {
+    std::string letters;
+    read_whole_value(letters, first_value);
     read_value(options.positional_letters, first_value, 7);
+    if (letters.size() > 7) warn("WARNING Only seven positional letters are used >%s<\n\n", letters);
     options.opt_dial = options.opt_raw = options.opt_terse = false;
     options.opt_positional = true;
 }
@@ -154,25 +166,43 @@ std::string read_password(std::string_view argument, std::size_t pos) {
     return std::string(argument.substr(span.begin, std::min<std::size_t>(span.length, 8)));
 }
 
+// An address value of /E: a decimal number from 0 to 65535, a zone from 1.
+bool is_address_value(std::string_view value, bool zone) {
+    if (value.empty()) return false;
+    unsigned long number = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + static_cast<unsigned long>(c - '0');
+        if (number > 65535) return false;
+    }
+    return !zone || number > 0;
+}
+
 void read_echo(std::string_view argument) {
-    struct echo_field {
+    struct address_field {
         std::string* value;
-        std::size_t capacity;
+        bool zone;
     };
-    const echo_field fields[] = {
-        {&options.echo_area, 19}, {&options.host_zone, 5}, {&options.host_net, 5}, {&options.host_node, 5},
-        {&options.your_zone, 5},  {&options.your_net, 5},  {&options.your_node, 5},
+    const address_field addresses[] = {
+        {&options.host_zone, true}, {&options.host_net, false}, {&options.host_node, false},
+        {&options.your_zone, true}, {&options.your_net, false}, {&options.your_node, false},
     };
-    std::size_t pos = first_value;
-    bool complete = true;
-    for (const echo_field& f : fields) {
-        if (!read_value(*f.value, pos, f.capacity)) {
-            complete = false;
-            break;
-        }
+    bool complete = read_value(options.echo_area, first_value, 19);
+    std::size_t pos = line.field_pos;
+    for (const address_field& f : addresses) {
+        if (!complete) break;
+        complete = read_whole_value(*f.value, pos);
         pos = line.field_pos;
     }
     if (complete) {
+        // A value the packet header cannot hold would be wrapped there and
+        // shown otherwise in the origin line: no packet is made.
+        for (const address_field& f : addresses) {
+            if (is_address_value(*f.value, f.zone)) continue;
+            warn("WARNING Invalid ECHO address >%s<\n\n", *f.value);
+            options.opt_echo = false;
+            return;
+        }
         options.opt_echo = true;
         options.packet_password = read_password(argument, pos);
     }

@@ -10,6 +10,7 @@
 #include "platform/clock.hpp"
 #include "platform/folder.hpp"
 #include "platform/output.hpp"
+#include "platform/whole_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,7 +69,7 @@ bool find_diff_files(const std::string& typed, std::vector<std::string>& names) 
             names.push_back(folder + name);
             ++found;
         }
-        if (found == 0) say("\n*** Error: no file matches %s ***\n", typed);
+        if (found == 0) say("\n*** Error: no file matches %s ***\n", shown_name(typed));
         return found > 0;
     }
     if (file_exists(typed)) {
@@ -104,7 +105,7 @@ bool read_head(const std::string& name, nodediff_head& head, bool report, std::s
     }
     if (member) *member = archive_member_name(in);
     const diff_fault fault = read_nodediff_head(in, head);
-    if (report && fault == diff_fault::empty_diff) say("\n*** Error: %s is empty ***\n", name);
+    if (report && fault == diff_fault::empty_diff) say("\n*** Error: %s is empty ***\n", shown_name(name));
     else if (report) report_read_failure(in, name);
     close_input(in);
     return fault == diff_fault::none;
@@ -172,7 +173,7 @@ bool choose_old_list(const std::vector<diff_file>& diffs, std::string& name, std
         return true;
     }
     const diff_file& oldest = oldest_diff(diffs);
-    say("\n*** Error: no nodelist in this folder fits %s: it is for %s ***\n", oldest.name, day_text(oldest.from));
+    say("\n*** Error: no nodelist in this folder fits %s: it is for %s ***\n", shown_name(oldest.name), day_text(oldest.from));
     return false;
 }
 
@@ -218,11 +219,11 @@ bool plan_chain(const std::vector<diff_file>& diffs, const std::string& old_name
         used[i] = true;
         const std::string made = new_list_name(list_name, diffs[i]);
         if (made.empty()) {
-            say("\n*** Error: %s names no day for the list it makes, in its first line or its name ***\n", diffs[i].name);
+            say("\n*** Error: %s names no day for the list it makes, in its first line or its name ***\n", shown_name(diffs[i].name));
             return false;
         }
         if (made == list_name) {
-            say("\n*** Error: %s would make %s again, the list it edits ***\n", diffs[i].name, list_name);
+            say("\n*** Error: %s would make %s again, the list it edits ***\n", shown_name(diffs[i].name), shown_name(list_name));
             return false;
         }
         steps.push_back({&diffs[i], list_name, made});
@@ -236,18 +237,18 @@ bool plan_chain(const std::vector<diff_file>& diffs, const std::string& old_name
         if (used[i]) continue;
         const diff_file& d = diffs[i];
         if (!catching_up) {
-            say("\n*** %s does not fit %s: it is for %s ***\n", d.name, list_name, day_text(d.from));
+            say("\n*** %s does not fit %s: it is for %s ***\n", shown_name(d.name), shown_name(list_name), day_text(d.from));
             return false;
         }
         if (d.from && reached && is_later(*d.from, *reached)) {
-            say("\n*** Error: %s is for %s, but no nodediff makes that list from %s: %s is missing ***\n", d.name,
-                day_text(d.from), list_name, day_text(d.from));
+            say("\n*** Error: %s is for %s, but no nodediff makes that list from %s: %s is missing ***\n", shown_name(d.name),
+                day_text(d.from), shown_name(list_name), day_text(d.from));
             return false;
         }
     }
     for (std::size_t i = 0; i < diffs.size(); ++i)
-        if (!used[i]) say("Skipping %s: it is for %s, and %s is later\n", diffs[i].name, day_text(diffs[i].from), list_name);
-    if (steps.empty()) say("No nodediff is later than %s\n", list_name);
+        if (!used[i]) say("Skipping %s: it is for %s, and %s is later\n", shown_name(diffs[i].name), day_text(diffs[i].from), shown_name(list_name));
+    if (steps.empty()) say("No nodediff is later than %s\n", shown_name(list_name));
     return true;
 }
 
@@ -258,35 +259,35 @@ void report_fault(const diff_outcome& outcome, const update_step& step, const te
     const std::string line = std::to_string(outcome.diff_line);
     switch (outcome.fault) {
         case diff_fault::none: break;
-        case diff_fault::empty_diff: say("\n*** Error: %s is empty ***\n", name); break;
+        case diff_fault::empty_diff: say("\n*** Error: %s is empty ***\n", shown_name(name)); break;
         case diff_fault::first_line_differs:
-            say("\n*** %s does not fit %s: it is for %s ***\n", name, step.old_name, day_text(step.diff->from));
+            say("\n*** %s does not fit %s: it is for %s ***\n", shown_name(name), shown_name(step.old_name), day_text(step.diff->from));
             break;
         case diff_fault::not_a_command:
-            say("\n*** Error in %s line %s: >%s< is no command (A, C or D and a count) ***\n", name, line,
-                outcome.command.substr(0, 80));
+            say("\n*** Error in %s line %s: >%s< is no command (A, C or D and a count) ***\n", shown_name(name), line,
+                shown_name(std::string_view(outcome.command).substr(0, 80)));
             break;
         case diff_fault::zero_count:
-            say("\n*** Error in %s line %s: >%s< has a count of 0 ***\n", name, line, outcome.command);
+            say("\n*** Error in %s line %s: >%s< has a count of 0 ***\n", shown_name(name), line, shown_name(outcome.command));
             break;
         case diff_fault::past_old_end:
-            say("\n*** Error in %s line %s: the command runs past the end of %s, which has %s lines ***\n", name,
-                line, step.old_name, std::to_string(outcome.old_line));
+            say("\n*** Error in %s line %s: the command runs past the end of %s, which has %s lines ***\n", shown_name(name),
+                line, shown_name(step.old_name), std::to_string(outcome.old_line));
             break;
         case diff_fault::past_diff_end:
-            say("\n*** Error in %s line %s: the command adds more lines than follow it ***\n", name, line);
+            say("\n*** Error in %s line %s: the command adds more lines than follow it ***\n", shown_name(name), line);
             break;
         case diff_fault::old_lines_left:
-            say("\n*** Error in %s line %s: it ends, but %s goes on at line %s ***\n", name, line, step.old_name,
+            say("\n*** Error in %s line %s: it ends, but %s goes on at line %s ***\n", shown_name(name), line, shown_name(step.old_name),
                 std::to_string(outcome.old_line));
             break;
         case diff_fault::no_crc:
-            say("\n*** Error in %s: the first line of the list it makes states no CRC ***\n", name);
+            say("\n*** Error in %s: the first line of the list it makes states no CRC ***\n", shown_name(name));
             break;
         case diff_fault::crc_differs:
             say("\n*** Error: the CRC of %s made with %s is %s, its first line says %s: %s may have been edited or "
                 "damaged ***\n",
-                step.new_name, name, std::to_string(outcome.crc), std::to_string(outcome.stated), step.old_name);
+                shown_name(step.new_name), shown_name(name), std::to_string(outcome.crc), std::to_string(outcome.stated), shown_name(step.old_name));
             break;
         case diff_fault::old_unreadable: report_read_failure(old_list, step.old_name); break;
         case diff_fault::diff_unreadable: report_read_failure(diff, name); break;
@@ -294,14 +295,14 @@ void report_fault(const diff_outcome& outcome, const update_step& step, const te
 }
 
 void report_write_failure(const text_output& out, const std::string& name) {
-    say("\n*** Error writing %s ***\n", name);
+    say("\n*** Error writing %s ***\n", shown_name(name));
     if (out.error != 0) say_reason(out.error);
 }
 
 // Makes one list of the chain. Returns false after saying why not; then
 // nothing of it is written.
 bool make_list(const update_step& step) {
-    say("Updating %s with %s\n", step.old_name, step.diff->name);
+    say("Updating %s with %s\n", shown_name(step.old_name), shown_name(step.diff->name));
     text_input old_list, diff;
     if (!open_to_read(old_list, step.old_name)) return false;
     if (!open_to_read(diff, step.diff->name)) {
@@ -312,7 +313,7 @@ bool make_list(const update_step& step) {
     if (const int error = open_new_version(out, step.new_name); error != 0) {
         close_input(old_list);
         close_input(diff);
-        say("\n*** Error writing %s ***\n", step.new_name);
+        say("\n*** Error writing %s ***\n", shown_name(step.new_name));
         say_reason(error);
         return false;
     }
@@ -329,16 +330,16 @@ bool make_list(const update_step& step) {
         report_write_failure(out, step.new_name);
         return false;
     }
-    if (file_exists(step.new_name) && have_same_bytes(out.temp_path, step.new_name)) {
+    if (file_exists(step.new_name) && holds_same_bytes(out, step.new_name)) {
         close_output(out, false);
-        say("%s is there already with the same bytes: left as it is\n", step.new_name);
+        say("%s is there already with the same bytes: left as it is\n", shown_name(step.new_name));
         return true;
     }
     if (!close_output(out, true)) {
         report_write_failure(out, step.new_name);
         return false;
     }
-    say("Wrote %s, whose CRC %s is the one its first line states\n", step.new_name, std::to_string(outcome.crc));
+    say("Wrote %s, whose CRC %s is the one its first line states\n", shown_name(step.new_name), std::to_string(outcome.crc));
     return true;
 }
 

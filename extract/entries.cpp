@@ -36,25 +36,19 @@ void write_selected_entry(std::string_view section_net) {
     else write_entry();
 }
 
-std::string_view nodelist_shown_name() {
+std::string nodelist_shown_name() {
     // The directory is not shown; the extension keeps its ".".
     std::string_view name = archive_member_name(nodelist_file);
     if (name.empty()) name = options.in_name;
     const std::size_t slash = name.rfind('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    return name;
+    return shown_name(name);
 }
 
 std::string listing_header_end() {
-    // Each line feed of the name is written as the line end, as put_text
-    // writes it.
-    const std::string_view name = nodelist_shown_name();
     const std::string_view line_end = out_file->crlf ? "\r\n" : "\n";
     std::string end = " via Nodelist: ";
-    for (char c : name) {
-        if (c == '\n') end += line_end;
-        else end += c;
-    }
+    end += nodelist_shown_name();
     end += line_end;
     end += line_end;
     return end;

@@ -54,8 +54,10 @@ inline bool read_head_keyword(bool& head) {
 void write_selected_entry(std::string_view section_net);
 
 // The nodelist's name as the header lines show it: the base name and
-// extension of the file, or of the archive member it is read from.
-[[nodiscard]] std::string_view nodelist_shown_name();
+// extension of the file, or of the archive member it is read from, its
+// control bytes shown as "?" (a line end in it would begin a line of its
+// own, a kludge or an origin line in a packet).
+[[nodiscard]] std::string nodelist_shown_name();
 
 // The header line "LISTING FOR NET..." with the nodelist's file name, after
 // an empty line in the search.

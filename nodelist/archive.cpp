@@ -35,6 +35,13 @@ struct library {
     decltype(&::archive_read_support_format_lha) support_lha;
     decltype(&::archive_read_support_format_rar) support_rar;
     decltype(&::archive_read_support_format_rar5) support_rar5;
+    decltype(&::archive_read_support_format_tar) support_tar;
+    decltype(&::archive_read_support_format_raw) support_raw;
+    decltype(&::archive_read_support_filter_gzip) support_gzip;
+    decltype(&::archive_read_support_filter_bzip2) support_bzip2;
+    decltype(&::archive_read_support_filter_xz) support_xz;
+    decltype(&::archive_read_support_filter_zstd) support_zstd;
+    decltype(&::archive_format) format;
     decltype(&::archive_read_set_read_callback) set_read_callback;
     decltype(&::archive_read_set_seek_callback) set_seek_callback;
     decltype(&::archive_read_set_skip_callback) set_skip_callback;
@@ -76,6 +83,13 @@ bool load_library(std::string& error) {
         find_function(handle, "archive_read_support_format_lha", lib.support_lha) &&
         find_function(handle, "archive_read_support_format_rar", lib.support_rar) &&
         find_function(handle, "archive_read_support_format_rar5", lib.support_rar5) &&
+        find_function(handle, "archive_read_support_format_tar", lib.support_tar) &&
+        find_function(handle, "archive_read_support_format_raw", lib.support_raw) &&
+        find_function(handle, "archive_read_support_filter_gzip", lib.support_gzip) &&
+        find_function(handle, "archive_read_support_filter_bzip2", lib.support_bzip2) &&
+        find_function(handle, "archive_read_support_filter_xz", lib.support_xz) &&
+        find_function(handle, "archive_read_support_filter_zstd", lib.support_zstd) &&
+        find_function(handle, "archive_format", lib.format) &&
         find_function(handle, "archive_read_set_read_callback", lib.set_read_callback) &&
         find_function(handle, "archive_read_set_seek_callback", lib.set_seek_callback) &&
         find_function(handle, "archive_read_set_skip_callback", lib.set_skip_callback) &&
@@ -163,6 +177,7 @@ bool has_numbered_extension(std::string_view name) {
 struct archive_member {
     file_source source;
     archive_handle handle;
+    file_kind kind = file_kind::zip;
     std::size_t index = 0;  // the member's place among the archive's entries
     std::string name;
     std::string failure;  // why the archive cannot be read again, after a failed rewind
@@ -171,6 +186,26 @@ struct archive_member {
 void archive_member_closer::operator()(archive_member* member) const { delete member; }
 
 namespace {
+
+bool is_compressed(file_kind kind) {
+    return kind == file_kind::gzip || kind == file_kind::bzip2 || kind == file_kind::xz || kind == file_kind::zstd;
+}
+
+// A filter's or format's support: ARCHIVE_WARN says that libarchive reads it
+// through an outside program, which serves as well.
+bool supported(int result) { return result == ARCHIVE_OK || result == ARCHIVE_WARN; }
+
+// What the reader knows: the archive formats, or for a compressed file its
+// filters, tar inside, and the raw format for any other file inside.
+bool support_kind(archive* handle, file_kind kind) {
+    if (is_compressed(kind))
+        return supported(lib.support_gzip(handle)) && supported(lib.support_bzip2(handle)) &&
+               supported(lib.support_xz(handle)) && supported(lib.support_zstd(handle)) &&
+               lib.support_tar(handle) == ARCHIVE_OK && lib.support_raw(handle) == ARCHIVE_OK;
+    return lib.support_zip(handle) == ARCHIVE_OK && lib.support_7zip(handle) == ARCHIVE_OK &&
+           lib.support_lha(handle) == ARCHIVE_OK && lib.support_rar(handle) == ARCHIVE_OK &&
+           lib.support_rar5(handle) == ARCHIVE_OK;
+}
 
 // A new libarchive reader on the archive, at its first entry.
 bool open_reader(archive_member& member, std::string& error) {
@@ -181,9 +216,7 @@ bool open_reader(archive_member& member, std::string& error) {
         return false;
     }
     member.source.offset = 0;
-    const bool ready = lib.support_zip(handle) == ARCHIVE_OK && lib.support_7zip(handle) == ARCHIVE_OK &&
-                       lib.support_lha(handle) == ARCHIVE_OK && lib.support_rar(handle) == ARCHIVE_OK &&
-                       lib.support_rar5(handle) == ARCHIVE_OK &&
+    const bool ready = support_kind(handle, member.kind) &&
                        lib.set_read_callback(handle, read_source) == ARCHIVE_OK &&
                        lib.set_seek_callback(handle, seek_source) == ARCHIVE_OK &&
                        lib.set_skip_callback(handle, skip_source) == ARCHIVE_OK &&
@@ -219,6 +252,8 @@ bool choose_member(archive_member& member, std::string& error) {
         }
     }
     if (!error.empty()) return false;
+    // The one file of a compressed file: libarchive calls it "data".
+    if (files == 1 && lib.format(member.handle.get()) == ARCHIVE_FORMAT_RAW) member.name.clear();
     if (files == 0) error = "the archive holds no file";
     else if (encrypted) error = member.name + " is encrypted in the archive";
     return error.empty();
@@ -230,7 +265,7 @@ bool reach_member(archive_member& member, std::string& error) {
     archive_entry* entry = nullptr;
     for (std::size_t index = 0; index <= member.index; ++index) {
         if (!next_entry(member.handle.get(), entry, error)) {
-            if (error.empty()) error = "the archive ends before " + member.name;
+            if (error.empty()) error = "the archive ends before " + (member.name.empty() ? "its file" : member.name);
             return false;
         }
     }
@@ -251,6 +286,10 @@ file_kind recognise_file(std::span<const char> head) {
     if (byte(2) == '-' && byte(3) == 'l' && (byte(4) == 'h' || byte(4) == 'z') && byte(6) == '-')
         return file_kind::lha;
     // ARJ: the header id 0x60 0xEA and a header of at most 2600 bytes.
+    if (starts("\x1F\x8B")) return file_kind::gzip;
+    if (starts("BZh") && byte(3) >= '1' && byte(3) <= '9') return file_kind::bzip2;
+    if (starts(std::string_view("\xFD" "7zXZ\0", 6))) return file_kind::xz;
+    if (starts("\x28\xB5\x2F\xFD")) return file_kind::zstd;
     if (byte(0) == 0x60 && byte(1) == 0xEA && byte(3) >= 0 && byte(2) + 256 * byte(3) <= 2600) return file_kind::arj;
     // ARC: a Ctrl-Z, a method byte, and the member's name of up to 12
     // characters with its NUL.
@@ -272,14 +311,19 @@ std::string_view describe_kind(file_kind kind) {
         case file_kind::rar: return "a RAR archive";
         case file_kind::arc: return "an ARC archive";
         case file_kind::arj: return "an ARJ archive";
+        case file_kind::gzip: return "a gzip-compressed file";
+        case file_kind::bzip2: return "a bzip2-compressed file";
+        case file_kind::xz: return "an xz-compressed file";
+        case file_kind::zstd: return "a zstd-compressed file";
     }
     return "";
 }
 
-archive_member_handle open_archive_member(int fd, std::string& error) {
+archive_member_handle open_archive_member(int fd, file_kind kind, std::string& error) {
     if (!load_library(error)) return nullptr;
     archive_member_handle member(new archive_member);
     member->source.fd = fd;
+    member->kind = kind;
     const off_t size = ::lseek(fd, 0, SEEK_END);
     if (size < 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
         error = std::strerror(errno);

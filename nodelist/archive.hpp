@@ -4,8 +4,10 @@
 // name. ZIP, 7-Zip, LHA and RAR archives are read with libarchive, one
 // member from its start to its end, as often as the reader rewinds; ARC and
 // ARJ archives, which libarchive cannot read, are only recognised, so that
-// they are refused rather than read as text. Nothing of libarchive shows
-// outside archive.cpp.
+// they are refused rather than read as text. A file compressed with gzip,
+// bzip2, xz or zstd is read through libarchive too: a tar archive inside is
+// read as an archive, anything else as the one file it holds. Nothing of
+// libarchive shows outside archive.cpp.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,7 @@
 
 namespace karven {
 
-enum class file_kind { text, zip, seven_zip, lha, rar, arc, arj };
+enum class file_kind { text, zip, seven_zip, lha, rar, arc, arj, gzip, bzip2, xz, zstd };
 
 // How many first bytes recognise_file looks at.
 constexpr std::size_t recognised_head_size = 16;
@@ -24,7 +26,8 @@ constexpr std::size_t recognised_head_size = 16;
 // What a file's first bytes (fewer for a short file) say it is.
 [[nodiscard]] file_kind recognise_file(std::span<const char> head);
 
-// "a ZIP archive", "an ARC archive", ...; empty for text.
+// "a ZIP archive", "an ARC archive", "a gzip-compressed file", ...; empty
+// for text.
 [[nodiscard]] std::string_view describe_kind(file_kind kind);
 
 [[nodiscard]] inline bool is_readable_archive(file_kind kind) {
@@ -40,14 +43,15 @@ struct archive_member_closer {
 
 using archive_member_handle = std::unique_ptr<archive_member, archive_member_closer>;
 
-// Opens the archive in `fd` (a file that can be read at any place: it is
-// read with pread) and chooses the member to read: the only file; of
-// several, the first whose name has a three-digit extension; else the
-// first. Returns nothing, with `error` set, when the archive cannot be read
-// or holds no file.
-[[nodiscard]] archive_member_handle open_archive_member(int fd, std::string& error);
+// Opens the archive of that kind in `fd` (a file that can be read at any
+// place: it is read with pread) and chooses the member to read: the only
+// file; of several, the first whose name has a three-digit extension; else
+// the first. Returns nothing, with `error` set, when the archive cannot be
+// read or holds no file.
+[[nodiscard]] archive_member_handle open_archive_member(int fd, file_kind kind, std::string& error);
 
-// The member's name as the archive stores it.
+// The member's name as the archive stores it; empty for the one file a
+// compressed file holds, which has no name of its own.
 [[nodiscard]] const std::string& member_name(const archive_member& member);
 
 // Reads up to `size` bytes of the member into `to`. Returns the count, 0 at

@@ -71,10 +71,59 @@ bool refuse_piped_archive(text_input& in, const char* fresh, std::size_t count) 
     return true;
 }
 
+using line_end_kind = text_input::line_end_kind;
+
+// The CRs held back from the last block, now that it is known how lines
+// end: a LF each under CR line ends (those still unread in the buffer), and
+// fed to the CRC as they now stand.
+void release_held_crs(text_input& in) {
+    const char decided = in.line_ends == line_end_kind::cr ? '\n' : '\r';
+    for (std::size_t k = 0; k < in.held_crs; ++k) {
+        if (in.end > k && in.buffer[in.end - 1 - k] == '\r') in.buffer[in.end - 1 - k] = decided;
+        if (wants_crc_bytes(in.crc)) add_crc_bytes(in.crc, &decided, 1);
+    }
+    in.held_crs = 0;
+}
+
+// Learns how lines end from the first bytes that hold a line end: any LF
+// among them keeps today's rule (a LF ends a line, a CR before it is
+// dropped); CRs without a LF are old Macintosh text, where every CR of the
+// fresh bytes becomes a LF. Returns how many of them go to the CRC now: all
+// but CRs at their end, whose meaning the next byte decides.
+std::size_t fold_line_ends(text_input& in, char* fresh, std::size_t count) {
+    if (in.line_ends == line_end_kind::unknown) {
+        if (std::memchr(fresh, '\n', count)) {
+            in.line_ends = line_end_kind::lf;
+            release_held_crs(in);
+            return count;
+        }
+        std::size_t run = 0;  // where the CRs begin that the byte behind them decides
+        if (in.held_crs == 0) {
+            const auto* cr = static_cast<const char*>(std::memchr(fresh, '\r', count));
+            if (!cr) return count;
+            run = static_cast<std::size_t>(cr - fresh);
+        }
+        std::size_t behind = run;
+        while (behind < count && fresh[behind] == '\r') ++behind;
+        if (behind == count && !in.at_end) {
+            in.held_crs += count - run;
+            return run;
+        }
+        in.line_ends = line_end_kind::cr;
+        release_held_crs(in);
+    }
+    if (in.line_ends == line_end_kind::cr) std::replace(fresh, fresh + count, '\r', '\n');
+    return count;
+}
+
 // The source has no more bytes.
 void reach_end_of_file(text_input& in) {
-    if (ended_short(in)) fail_reading(in, 0);
+    if (ended_short(in)) {
+        in.reason = "the file was cut short while it was read";
+        fail_reading(in, 0);
+    }
     in.at_end = true;
+    if (in.held_crs > 0) fold_line_ends(in, in.buffer.data() + in.end, 0);
     end_crc_bytes(in.crc);
 }
 
@@ -136,7 +185,9 @@ void fill(text_input& in) {
             n = z - fresh;
             in.at_end = in.ended_by_ctrl_z = true;
         }
-        if (wants_crc_bytes(in.crc)) add_crc_bytes(in.crc, fresh, static_cast<std::size_t>(n));
+        const std::size_t checked = in.line_ends == line_end_kind::lf ? static_cast<std::size_t>(n)
+                                                                     : fold_line_ends(in, fresh, static_cast<std::size_t>(n));
+        if (wants_crc_bytes(in.crc)) add_crc_bytes(in.crc, fresh, checked);
         if (in.at_end) end_crc_bytes(in.crc);
         in.end += static_cast<std::size_t>(n);
     }
@@ -155,7 +206,7 @@ void open_source(text_input& in) {
     }
     in.kind = recognise_file({head, static_cast<std::size_t>(n)});
     if (!is_readable_archive(in.kind)) return;
-    in.member = open_archive_member(in.fd, in.reason);
+    in.member = open_archive_member(in.fd, in.kind, in.reason);
     if (!in.member) fail_reading(in, 0);
 }
 
@@ -287,6 +338,7 @@ void rewind_input(text_input& in) {
     in.begin = in.end = in.scanned = 0;
     in.at_end = false;
     in.consumed = false;
+    in.held_crs = 0;  // read again and decided again
 }
 
 void finish_first_pass(text_input& in) {

@@ -1,7 +1,9 @@
 // nodelist/line_reader: the nodelist stream, read one whole line at a time.
 //
 // The nodelist is MS-DOS text: a CR before a LF is dropped, and a Ctrl-Z
-// byte ends the file. Lines of any length arrive whole, with their newline
+// byte ends the file. A file whose first line ends in a CR that no LF
+// follows, and whose first block holds no LF at all (old Macintosh text),
+// has a CR alone as its line end. Lines of any length arrive whole, with their newline
 // when they had one. The file is read in large blocks into one buffer that
 // grows only for a line longer than itself; read_line points line.node_line
 // into that buffer, so reading allocates nothing per line.
@@ -28,6 +30,12 @@ struct text_input {
     file_kind kind = file_kind::text;  // what the file's first bytes say it is
     archive_member_handle member;      // the source of the bytes, for an archive
     bool sniff = false;                // a pipe: its first block is looked at for an archive
+    // How lines end, known from the first bytes that hold a line end: a LF
+    // (after a CR or not), or a CR alone, which is then read as a LF.
+    enum class line_end_kind { unknown, lf, cr } line_ends = line_end_kind::unknown;
+    // The last bytes read are CRs that end the first line, and the byte
+    // behind them decides how lines end: their count.
+    std::size_t held_crs = 0;
     crc_check crc;                     // fed on the first pass
     std::string reason;                // why reading failed, when that is known
     std::vector<char> buffer;

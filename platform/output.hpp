@@ -5,16 +5,8 @@
 // file stores each line feed of text as CR LF; the terminal gets LF alone.
 // Binary records are written byte for byte with put_bytes. Write errors are
 // not returned call by call: they are remembered in `failed` and reported
-// once, when the run ends.
-//
-// A file is never left half written under its name. A listing that
-// replaces a file is written to a temporary file beside it and renamed over
-// it when the run has succeeded; a packet is written the same way and given
-// its name only when it is whole and on disk, without ever replacing a file.
-// A failed run, or one ended by SIGINT, SIGTERM or SIGHUP, removes the
-// temporary file and leaves the old file as it was. An appended file gets
-// whole lines only, so that another program appending beside it never has
-// its lines cut.
+// once, when the run ends. How a file is opened and how it gets its name
+// only when whole is platform/whole_file's part.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +16,13 @@
 #include <vector>
 
 namespace karven {
+
+enum class file_placing {
+    in_place,     // written under its name: a terminal, a FIFO, a device, an appended file
+    replace,      // written beside its target, then put in its place
+    new_name,     // written beside, then given the first free one of final_names (a packet)
+    copy_over,    // written elsewhere, then copied over its target (other links, a locked folder)
+};
 
 struct text_output {
     int fd = -1;
@@ -39,18 +38,22 @@ struct text_output {
     std::vector<char> buffer;
     std::size_t used = 0;
 
-    // Written beside its target under a temporary name (empty when the
-    // file is written in place); with `replace`, renamed over the one name
-    // of `final_names` (a listing); else flushed to disk and given the
-    // first free one of them, never replacing a file (a packet).
-    std::string temp_path;
+    // How the file takes its place (platform/whole_file): written where it
+    // stands, or made unnamed (else under `temp_path`) and given its name
+    // when whole, or copied over its target then.
+    file_placing placing = file_placing::in_place;
+    std::string temp_path;  // a named temporary file beside the target; empty when it has no name
     std::vector<std::string> final_names;
-    bool replace = false;
-    bool durable = false;         // flushed to disk before it takes its name, also when it replaces a file
-    std::string final_path;       // the name it got
+    std::string final_path;  // the name it got
+    bool durable = false;    // flushed to disk before it takes its name, also when it replaces a file
     // The file a listing replaces, open so that its cached pages can be
-    // dropped while the new one is written; else -1.
+    // dropped while the new one is written (and, under copy_over, so that
+    // the new one is copied into it); else -1.
     int replaced_fd = -1;
+    // An appended file: its length when it was opened, and the bytes this
+    // stream has added since; -1 when not appended.
+    long long append_start = -1;
+    long long appended = 0;
 
     // Called once, at the first failed write.
     void (*on_failure)() = nullptr;
@@ -58,30 +61,9 @@ struct text_output {
 // A stream with bytes handed to the writer thread must not be destroyed or
 // moved before flush_output or close_output has waited for them.
 
-// Opens `path` for output with CR LF line ends, replacing what the file
-// holds. Where it can, the new text goes to a temporary file beside it (a
-// symbolic link's target keeps the link), which takes the old file's
-// permission bits, owner and group and replaces it at close_output; a FIFO,
-// a device, a file with more than one link and a file in a folder where no
-// file can be made are written in place. Returns 0 or the errno value.
-[[nodiscard]] int open_replacing(text_output& out, const std::string& path);
-
-// Opens `path` for appending (made when missing, and removed again when the
-// run keeps nothing), with CR LF line ends and whole lines in every write.
-// Returns 0 or the errno value.
-[[nodiscard]] int open_appending(text_output& out, const std::string& path);
-
-// Opens a new file that is to get the first of `names` that is free when
-// it is closed: written under a temporary name in the folder of the
-// first, flushed to disk and then linked to its name, never over a file.
-// Returns 0 or the errno value.
-[[nodiscard]] int open_new_file(text_output& out, std::vector<std::string> names);
-
-// Opens a file that is to take the name `path`, replacing any file there,
-// only when it is whole and on disk: written under a temporary name in the
-// same folder (never in place), flushed to disk, then renamed over it.
-// Returns 0 or the errno value.
-[[nodiscard]] int open_new_version(text_output& out, const std::string& path);
+// Makes `out` a stream with CR LF line ends on the file open on `fd`, which
+// it closes at the end.
+void start_file_stream(text_output& out, int fd, const std::string& name);
 
 // Makes `out` a stream on standard output with LF line ends. Returns false
 // when standard output is not open for writing.
@@ -141,17 +123,17 @@ void print(text_output& out, std::string_view format, const Args&... args) {
 // Returns false if this or an earlier write failed.
 bool flush_output(text_output& out);
 // Writes out the rest and closes the stream (the console is flushed, not
-// closed). With `keep`, a file written beside its target now takes the
-// target's name; without it, that file is removed and the target stays as
-// it was, what a file's buffer still holds is dropped, and an appended file
-// that this run made is removed. Returns false if any write, the close or
-// the naming failed.
+// closed). With `keep`, a file made to take its name when whole now takes
+// it; without it, the target stays as it was (an appended file is cut back
+// to its old length). Returns false if any write, the close or the naming
+// failed.
 bool close_output(text_output& out, bool keep = true);
 
-// Lets a write to a closed pipe fail with EPIPE instead of ending the
-// process, and has SIGINT, SIGTERM and SIGHUP (where not ignored) remove a
-// temporary output file before they end the process as they would have.
-void prepare_signals();
+// A file or member name as it is shown on the console, in a header line or
+// in a packet: each byte below 32, and 127, written as "?", so that a name
+// from outside (an archive's member) can neither steer the terminal nor
+// begin a line of its own. The file itself is opened by its real name.
+[[nodiscard]] std::string shown_name(std::string_view name);
 
 // Standard output for the program's messages.
 extern text_output console;

@@ -26,10 +26,12 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // What a run over the archive prints, from what the same run over the
 // unpacked NODELIST.122 printed: the archive's name where the file's was,
 // and the member named once it is open.
-std::string console_for_archive(const std::string& plain, const std::string& archive, const std::string& member) {
-    std::string text = replaced(plain, "Using INPUT FILE : NODELIST.122\n",
-                                "Using INPUT FILE : " + archive + "\nReading " + member + " from archive " + archive +
-                                    "\n");
+// A compressed file (`compressed`: how) is named with the way it is packed.
+std::string console_for_archive(const std::string& plain, const std::string& archive, const std::string& member,
+                                const char* compressed = nullptr) {
+    const std::string reading = compressed ? "Reading " + archive + " as " + compressed + "\n"
+                                           : "Reading " + member + " from archive " + archive + "\n";
+    std::string text = replaced(plain, "Using INPUT FILE : NODELIST.122\n", "Using INPUT FILE : " + archive + "\n" + reading);
     return replaced(text, "Extracting Comments from: NODELIST.122\n", "Extracting Comments from: " + archive + "\n");
 }
 
@@ -41,6 +43,9 @@ struct archive_kind {
     const char* package;  // the Debian package that has it
     const char* archive;  // the archive's name
     std::string pack;     // packs NODELIST.122 into it
+    // A compressed single file: how it is described. Its header lines name
+    // the compressed file, which names no member.
+    const char* compressed = nullptr;
 };
 
 void PrintTo(const archive_kind& c, std::ostream* os) { *os << c.name; }
@@ -72,12 +77,14 @@ TEST_P(ArchiveKind, ListsWhatTheUnpackedFileLists) {
         args[0] = std::string("/I") + c.archive;
         args[1] = "/Opacked.txt";
         const program_result packed = run_karven(dir, {.args = args, .clock = monday});
-        const std::string console =
-            replaced(console_for_archive(plain.console, c.archive, "NODELIST.122"), "plain.txt", "packed.txt");
+        const std::string console = replaced(console_for_archive(plain.console, c.archive, "NODELIST.122", c.compressed),
+                                             "plain.txt", "packed.txt");
         EXPECT_EQ(packed.console, console) << describe_difference(console, packed.console);
         EXPECT_EQ(packed.status, 0);
-        const std::string expected = dir.read("plain.txt");
+        std::string expected = dir.read("plain.txt");
         ASSERT_EQ(expected.find("via Nodelist: NODELIST.122\r\n") != std::string::npos, headers);
+        for (std::size_t at; c.compressed && (at = expected.find("via Nodelist: NODELIST.122\r\n")) != std::string::npos;)
+            expected.replace(at, 26, std::string("via Nodelist: ") + c.archive);
         const std::string written = dir.read("packed.txt");
         EXPECT_TRUE(written == expected) << describe_difference(expected, written);
     }
@@ -89,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                       archive_kind{"ZIP_stored", "zip", "zip", "nodelist.z22", "zip -q -0 nodelist.z22 NODELIST.122"},
                       archive_kind{"7-Zip", "7z", "p7zip-full", "NODELIST.7Z", "7z a -bd NODELIST.7Z NODELIST.122"},
                       archive_kind{"LHA", "lha", "jlha-utils", "NODELIST.LZH", "lha a NODELIST.LZH NODELIST.122"},
-                      archive_kind{"RAR", "rar", "rar (non-free)", "NODELIST.R22", "rar a -idq NODELIST.R22 NODELIST.122"}),
+                      archive_kind{"RAR", "rar", "rar (non-free)", "NODELIST.R22", "rar a -idq NODELIST.R22 NODELIST.122"},
+                      archive_kind{"gzip", "gzip", "gzip", "NODELIST.Z22", "(gzip -c NODELIST.122 > NODELIST.Z22)", "a gzip-compressed file"},
+                      archive_kind{"bzip2", "bzip2", "bzip2", "NODELIST.B22", "(bzip2 -c NODELIST.122 > NODELIST.B22)", "a bzip2-compressed file"},
+                      archive_kind{"xz", "xz", "xz-utils", "nodelist.xz", "(xz -c NODELIST.122 > nodelist.xz)", "an xz-compressed file"},
+                      archive_kind{"zstd", "zstd", "zstd", "NODELIST.ZST", "(zstd -q -c NODELIST.122 > NODELIST.ZST)", "a zstd-compressed file"},
+                      archive_kind{"tar_gzip", "tar", "tar", "nodelist.tgz", "tar czf nodelist.tgz NODELIST.122"},
+                      archive_kind{"tar_xz", "tar", "tar", "NODELIST.TXZ", "tar cJf NODELIST.TXZ NODELIST.122"}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -299,7 +312,8 @@ void PrintTo(const made_refusal& c, std::ostream* os) { *os << c.tool; }
 
 class RefusedMadeArchive : public ::testing::TestWithParam<made_refusal> {};
 
-// The same for archives that the old archivers and zip's encryption made.
+// The same for archives that the old archivers and zip's encryption made,
+// a compressed file cut short and a compressed tar that holds no file.
 TEST_P(RefusedMadeArchive, IsRefusedWithItsKind) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const made_refusal& c = GetParam();
@@ -321,7 +335,10 @@ INSTANTIATE_TEST_SUITE_P(
                       made_refusal{"arj", "arj a NL.ARJ NODELIST.122 && mv NL.ARJ NL.OLD",
                                    ": an ARJ archive; unpack it first ***\n"},
                       made_refusal{"zip", "zip -q -P secret NL.OLD NODELIST.122",
-                                   " ***\n    NODELIST.122 is encrypted in the archive\n"}),
+                                   " ***\n    NODELIST.122 is encrypted in the archive\n"},
+                      made_refusal{"gzip", "(gzip -c NODELIST.122 | head -c 3000 > NL.OLD)",
+                                   " ***\n    truncated gzip input\n"},
+                      made_refusal{"tar", "mkdir week && tar czf NL.OLD week", " ***\n    the archive holds no file\n"}),
     [](const auto& info) { return std::string(info.param.tool); });
 
 // ---------------------------------------------------------------- names

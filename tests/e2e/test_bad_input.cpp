@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -201,10 +203,16 @@ const std::string& megabyte_list() {
     return text;
 }
 
-// CR without LF: the whole file is one line, and ";" ends its fields.
+// CR without LF (old Macintosh text): a CR alone ends each line.
 const std::string cr_text = zone_1 + "\r" + host_102 + "\r" + node_1 + "\r;S A comment\r";
-const std::string cr_fields = zone_1 + "\r" + host_102 + "\r" + node_1 + "\r";
 const std::string cr_comments = ";S First comment\r;E Second comment\r" + node_1 + "\r";
+// With the CRC its first line states, which counts each line end as CR LF.
+const std::string cr_with_crc = [] {
+    std::string text = with_crc_header(";A Test Nodelist for Friday, March 1, 1991 -- Day number 060",
+                                       dos_text({zone_1, host_102, node_1}, false));
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at + 1, 1);
+    return text;
+}();
 
 // A Ctrl-Z inside a line behind the first megabyte of the file.
 const std::string cut_line = ",5,Cut_Node,Some";
@@ -316,17 +324,24 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     CarriageReturnsOnly, BadNodelist,
     ::testing::Values(
-        bad_nodelist_case{"shrunk_zone_is_the_one_line", cr_text + "\x1a", {"/K1"}, zone_only_warnings,
-                          zone_1_all_regions, cr_text},
-        bad_nodelist_case{"no_net_inside_the_line", cr_text + "\x1a", {"/N102", "/R"}, "",
-                          listing("102") + net_missing("102"), "", 2},
-        bad_nodelist_case{"one_entry_in_columns", cr_text + "\x1a", {"/N1"}, "", listing("1"),
-                          listing_header("1", fixture_name) + column_entry(cr_fields)},
-        bad_nodelist_case{"one_comment", cr_comments + "\x1a", {"/C"}, "", extracting, cr_comments}),
+        bad_nodelist_case{"shrunk_zone", cr_text + "\x1a", {"/K1"}, zone_only_warnings, zone_1_all_regions,
+                          zone_1 + "\n" + host_102 + "\n" + node_1 + "\n"},
+        bad_nodelist_case{"raw_net", cr_text + "\x1a", {"/N102", "/R"}, "", listing("102"),
+                          net_102_header + host_102 + "\n" + node_1 + "\n"},
+        bad_nodelist_case{"entry_in_columns", cr_text, {"/N1"}, "", listing("1"),
+                          listing_header("1", fixture_name) + column_entry(zone_1)},
+        bad_nodelist_case{"comments", cr_comments + "\x1a", {"/C"}, "", extracting,
+                          ";S First comment\n;E Second comment\n"},
+        bad_nodelist_case{"crc_checked", cr_with_crc, {"/N102", "/R"}, "", listing("102"),
+                          net_102_header + host_102 + "\n" + node_1 + "\n"},
+        // The file's only line end is its last byte.
+        bad_nodelist_case{"one_line_ending_in_its_cr", host_102 + "\r", {"/N102", "/R"}, "", listing("102"),
+                          net_102_header + host_102 + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A CR is a line end only before a LF: a last line that ends in a CR alone
-// keeps it, and its keyword with it ("Zone\r" is no Zone entry).
+// Where the first line ends in a LF, a CR is a line end only before a LF: a
+// last line that ends in a CR alone keeps it, and its keyword with it
+// ("Zone\r" is no Zone entry).
 INSTANTIATE_TEST_SUITE_P(
     CarriageReturnAtTheEnd, BadNodelist,
     ::testing::Values(
@@ -776,6 +791,26 @@ INSTANTIATE_TEST_SUITE_P(
                                           "\n*** Error INVALID I/O file specified ***\n    " + no_such_file +
                                           "\n\n" + aborts + ends}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// "-" with standard input closed: standard input has no other name, so
+// nothing else is tried. (Run by the shell, without the pinned clock, whose
+// library would take descriptor 0.)
+TEST(UnopenableNodelist, ClosedStandardInputAbortsWithoutRetries) {
+    scratch_dir dir;
+    dir.write("-.060", small_nodelist);
+    const std::string command = "cd '" + dir.path + "' && '" KARVEN_BINARY "' /I- /C /OOUT.TXT <&- 2>&1";
+    FILE* run = ::popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string console;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, run)) > 0;) console.append(chunk, n);
+    const int status = ::pclose(run);
+    const std::string tail = using_input("-") + error_opening("-", "Bad file descriptor") + "\n" + aborts + ends;
+    ASSERT_GE(console.size(), tail.size()) << console;
+    EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << console;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_FALSE(dir.exists("OUT.TXT"));
+}
 
 // Permission bits keep an ordinary user from opening the file; root reads
 // it all the same, so there the case says nothing and is skipped.

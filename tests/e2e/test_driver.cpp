@@ -149,6 +149,8 @@ TEST_P(ExitStatus, SaysWhatHappened) {
     program_result r = run_karven(dir, {.args = c.args});
     EXPECT_EQ(r.status, c.status) << r.console;
     EXPECT_NE(r.console.find(c.shown), std::string::npos) << r.console;
+    // No row makes a packet: a refused /E makes none.
+    for (const std::string& name : dir.names()) EXPECT_FALSE(name.ends_with(".PKT")) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,6 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
         status_case{"shrink_without_zone", {"/K", "/C", "/Oout.txt"}, 2,
                     "WARNING No Zone, Region or Net Information Specified"},
         status_case{"incomplete_echo", {"/EAREA,1,102", "/C", "/Oout.txt"}, 2, "WARNING Incomplete ECHO information."},
+        status_case{"echo_address_out_of_range", {"/EAREA,1,102,0,1,102,65536", "/N102", "/Oout.txt"}, 2,
+                    "WARNING Invalid ECHO address >65536<"},
+        status_case{"echo_address_negative", {"/EAREA,-1,102,0,1,102,7", "/N102", "/Oout.txt"}, 2,
+                    "WARNING Invalid ECHO address >-1<"},
+        status_case{"positional_letters_past_seven", {"/N102", "/PNSCYPBFNS", "/Oout.txt"}, 2,
+                    "WARNING Only seven positional letters are used >NSCYPBFNS<"},
         status_case{"invalid_positional_letter", {"/N102", "/PNXY", "/Oout.txt"}, 2,
                     "WARNING Invalid Positional Switch Specified >X<"},
         status_case{"output_sent_to_the_terminal", {"/N102", "/Onodir/out.txt"}, 2,

@@ -291,10 +291,19 @@ TEST(PacketOnDisk, IsFlushedBeforeItTakesItsName) {
                c.text.find("\"in/21093005.PKT\"") != std::string::npos;
     });
     ASSERT_NE(naming, calls.end()) << "no call named the packet in the record of the run";
-    const std::size_t temp_begin = naming->text.find(".karven-");
-    ASSERT_NE(temp_begin, std::string::npos) << naming->text;
-    const std::string temp = naming->text.substr(temp_begin, naming->text.find('"', temp_begin) - temp_begin);
-    const std::string on_temp = "/in/" + temp + ">";  // strace -y shows a descriptor's file so
+    // The packet was made without a name in the inbound and is linked by a
+    // descriptor (strace -y shows such a file as "in/#inode"), or made under
+    // a hidden temporary name and renamed.
+    std::string temp, on_temp;  // how the record shows the file before it has its name
+    if (naming->text.find("\"/proc/self/fd/") != std::string::npos) {
+        temp = "the unnamed file";
+        on_temp = "/in/#";
+    } else {
+        const std::size_t temp_begin = naming->text.find(".karven-");
+        ASSERT_NE(temp_begin, std::string::npos) << naming->text;
+        temp = naming->text.substr(temp_begin, naming->text.find('"', temp_begin) - temp_begin);
+        on_temp = "/in/" + temp + ">";  // strace -y shows a descriptor's file so
+    }
 
     std::size_t writes = 0, last_write = 0;
     for (const traced_call& c : calls)

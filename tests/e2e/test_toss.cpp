@@ -91,6 +91,7 @@ struct toss_case {
     std::string date;  // the message date the tosser stores
     std::string packet_password = "";  // the eighth /E value; "" for none
     std::string node_password = "";    // the host's packet password in the tosser's NODE line
+    std::string member = "";           // the sample is read from a ZIP under this member name; "" for none
 };
 
 void PrintTo(const toss_case& c, std::ostream* os) { *os << c.name; }
@@ -134,13 +135,20 @@ void make_and_toss(const scratch_dir& dir, const toss_case& c, std::string& pack
     dir.write("NODELIST.357", sample);
     for (const char* d : {"inbound", "outbound", "temp", "bad", "echo", "out"})
         ASSERT_EQ(::mkdir((dir.path + "/" + d).c_str(), 0755), 0) << d;
+    std::string input = "/INODELIST.357";
+    if (!c.member.empty()) {
+        ASSERT_TRUE(have_command("zip")) << "zip is not installed (Debian package zip)";
+        dir.write(c.member, sample);
+        ASSERT_TRUE(run_in(dir, "zip -q NODELIST.Z57 ./\"$(printf '" + c.member + "')\""));
+        input = "/INODELIST.Z57";
+    }
 
-    std::vector<std::string> listing = {"/INODELIST.357", "/Olisting.txt"};
+    std::vector<std::string> listing = {input, "/Olisting.txt"};
     listing.insert(listing.end(), c.listing_args.begin(), c.listing_args.end());
     program_result plain = run_karven(dir, {.args = listing, .clock = c.clock});
     ASSERT_EQ(plain.status, 0) << plain.console;
 
-    std::vector<std::string> packet = {"/INODELIST.357", "/Oout/", echo_switch(c)};
+    std::vector<std::string> packet = {input, "/Oout/", echo_switch(c)};
     packet.insert(packet.end(), c.listing_args.begin(), c.listing_args.end());
     program_result made = run_karven(dir, {.args = packet, .clock = c.clock});
     ASSERT_EQ(made.status, 0) << made.console;
@@ -197,6 +205,21 @@ TEST_P(Toss, MessageArrivesInTheEchoAreaWithTheListingAsText) {
     const std::vector<std::string> text =
         without_control_lines(lines_of(message.substr(190, message.find('\0', 190) - 190)));
     EXPECT_EQ(joined(text), joined(expected)) << describe_difference(joined(expected), joined(text));
+    if (c.member.empty()) return;
+    // A member name from the network forges no kludge and no origin line:
+    // its control bytes are "?" in the packet, the listing file and on the
+    // console, which gets no escape sequence.
+    const std::string shown = "x??MSGID: 2:2 deadbeef? * Origin: forged (9:9)??[2J.122";
+    EXPECT_NE(message.find("via Nodelist: " + shown + "\r"), std::string::npos) << message.substr(190, 400);
+    EXPECT_NE(dir.read("listing.txt").find("via Nodelist: " + shown + "\r\n"), std::string::npos);
+    for (const std::string& l : lines_of(message.substr(190)))
+        EXPECT_TRUE(l.find(shown) != std::string::npos ||
+                    (l.rfind("\x01MSGID", 0) != 0 && l.find("forged (9:9)") == std::string::npos))
+            << testing::PrintToString(l);
+    const program_result on_console = run_karven(dir, {.args = {"/INODELIST.Z57", "/OCON", "/N102"}, .clock = c.clock});
+    EXPECT_NE(on_console.console.find("Reading " + shown + " from archive NODELIST.Z57\n"), std::string::npos)
+        << on_console.console;
+    EXPECT_EQ(on_console.console.find_first_of("\r\x01\x1b"), std::string::npos) << on_console.console;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,7 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "2000-01-01 00:00:00", "01 Jan 00  00:00:00"},
         // The host's link has a packet password: the packet carries it.
         toss_case{"passworded_link", {"/N102"}, "KARVEN.NODES", "1:102/0", "1:102/57", "1991-03-05 14:07:09",
-                  "05 Mar 91  14:07:09", "Se_cr3T", "Se_cr3T"}),
+                  "05 Mar 91  14:07:09", "Se_cr3T", "Se_cr3T"},
+        // An archive from the network whose member's name is made to
+        // forge lines of the message.
+        toss_case{"member_name_with_control_bytes", {"/N102"}, "KARVEN.NODES", "1:102/0", "1:102/57",
+                  "1991-03-05 14:07:09", "05 Mar 91  14:07:09", "", "",
+                  "x\r\x01MSGID: 2:2 deadbeef\r * Origin: forged (9:9)\r\x1b[2J.122"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TossRefused : public TossRun {};

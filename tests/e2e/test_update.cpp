@@ -268,9 +268,9 @@ TEST(Update, AloneEndsAfterTheUpdate) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODEDIFF.191", "NODELIST.184", "NODELIST.191"}));
 }
 
-// The new list is on disk before it takes its name: its temporary file is
-// flushed (fsync) before the rename, as strace's record of the run shows
-// (with -y, each descriptor with its file).
+// The new list is on disk before it takes its name: its file is flushed
+// (fsync) before the rename, as strace's record of the run shows (with -y,
+// each descriptor with its file).
 TEST(Update, FlushesTheNewListBeforeItTakesItsName) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     if (!have_command("strace")) GTEST_SKIP() << "strace is not installed (apt-get install strace)";
@@ -291,10 +291,14 @@ TEST(Update, FlushesTheNewListBeforeItTakesItsName) {
     std::istringstream trace(dir.read("trace.txt"));
     bool flushed = false, renamed = false;
     for (std::string line; std::getline(trace, line);) {
-        const bool on_temp = line.find("/.karven-") != std::string::npos;
-        if (on_temp && line.find(" fsync(") != std::string::npos && line.find(") = 0") != std::string::npos)
+        // The new list is an unnamed file ("#inode (deleted)"), or where
+        // the file system has none, a hidden .karven- file; either is
+        // named by a rename of a hidden name.
+        const bool on_new_file = line.find("/#") != std::string::npos || line.find("/.karven-") != std::string::npos;
+        if (on_new_file && line.find(" fsync(") != std::string::npos && line.find(") = 0") != std::string::npos)
             flushed = true;
-        if (on_temp && line.find(" rename(") != std::string::npos && line.find("\"NODELIST.191\")") != std::string::npos) {
+        if (line.find(" rename(") != std::string::npos && line.find(".karven-") != std::string::npos &&
+            line.find("\"NODELIST.191\")") != std::string::npos) {
             EXPECT_TRUE(flushed) << "renamed before it was flushed:\n" << dir.read("trace.txt");
             renamed = true;
         }

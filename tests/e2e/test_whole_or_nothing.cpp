@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,9 +17,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <string>
+#include <linux/capability.h>
+#include <string_view>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -48,29 +54,53 @@ std::vector<std::string> temp_files(const scratch_dir& dir, const std::string& f
     return found;
 }
 
-bool folder_is_empty(const std::string& path) {
+// The names in a folder, sorted; none for a folder that cannot be read.
+std::vector<std::string> names_in(const std::string& path) {
+    std::vector<std::string> names;
     std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(path.c_str()), ::closedir);
-    if (!d) return false;
-    while (dirent* e = ::readdir(d.get()))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return false;
-    return true;
+    while (dirent* e = d ? ::readdir(d.get()) : nullptr)
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
+
+bool folder_is_empty(const std::string& path) { return ::access(path.c_str(), R_OK) == 0 && names_in(path).empty(); }
 
 std::size_t file_size(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
 }
 
+// What a background run's child sets up before the program starts.
+struct child_setup {
+    long file_size_limit = 0;  // RLIMIT_FSIZE in bytes; 0: none
+    bool obey_permissions = false;  // as root: lose the right to write where permission bits forbid it
+    std::string tmpdir;             // TMPDIR; empty: as inherited
+    bool hang_up_ignored = false;   // SIGHUP ignored, as nohup starts a program
+};
+
 // A run started in the background, its standard input and output as given
-// (-1: /dev/null), its standard error into a pipe; with `hang_up_ignored`,
-// as nohup starts it.
+// (-1: /dev/null), its standard error into a pipe, and set up as `setup`
+// says.
 struct background_run {
     pid_t pid = -1;
     int errors = -1;
 };
 
+void set_up_child(const child_setup& setup) {
+    if (setup.file_size_limit > 0) {
+        const struct rlimit limit {static_cast<rlim_t>(setup.file_size_limit), static_cast<rlim_t>(setup.file_size_limit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    // Root ignores permission bits by CAP_DAC_OVERRIDE; without it in the
+    // bounding set, the program it starts has it not.
+    if (setup.obey_permissions && ::geteuid() == 0) ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    if (!setup.tmpdir.empty()) ::setenv("TMPDIR", setup.tmpdir.c_str(), 1);
+    if (setup.hang_up_ignored) ::signal(SIGHUP, SIG_IGN);
+}
+
 background_run start_run(const scratch_dir& dir, const std::vector<std::string>& args, int out = -1, int in = -1,
-                         bool hang_up_ignored = false) {
+                         const child_setup& setup = {}) {
     int err[2];
     if (::pipe(err) != 0) return {};
     ::signal(SIGPIPE, SIG_IGN);
@@ -81,7 +111,7 @@ background_run start_run(const scratch_dir& dir, const std::vector<std::string>&
         ::dup2(out >= 0 ? out : null, STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         ::close(err[0]);
-        if (hang_up_ignored) ::signal(SIGHUP, SIG_IGN);
+        set_up_child(setup);
         exec_karven(dir, monday, args);
     }
     ::close(err[1]);
@@ -108,69 +138,212 @@ finished_run finish_run(background_run& run) {
     return done;
 }
 
-// Waits until the run has written part of its output into a temporary
-// file in `folder`, then stops it there. False when it never did.
-bool stop_while_writing(const scratch_dir& dir, const std::string& folder, pid_t pid) {
+// True when the run holds an unnamed or removed file with bytes in it (the
+// output it is making), or has made `grown` longer than `size`.
+bool writes_output(pid_t pid, const std::string& grown, std::size_t size) {
+    if (!grown.empty() && file_size(grown) > size) return true;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(fds.c_str()), ::closedir);
+    while (dirent* e = d ? ::readdir(d.get()) : nullptr) {
+        char target[4096];
+        const std::string fd = fds + "/" + e->d_name;
+        const ssize_t n = ::readlink(fd.c_str(), target, sizeof target - 1);
+        if (n <= 0 || !std::string_view(target, static_cast<std::size_t>(n)).ends_with(" (deleted)")) continue;
+        if (file_size(fd) > 0) return true;
+    }
+    return false;
+}
+
+// Waits until the run has written part of its output (see writes_output),
+// then stops it there. False when it never did.
+bool stop_while_writing(pid_t pid, const std::string& grown = "", std::size_t size = 0) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < give_up) {
-        for (const std::string& name : temp_files(dir, folder)) {
-            const std::string path = dir.path + "/" + (folder.empty() ? "" : folder + "/") + name;
-            if (file_size(path) > 0) {
-                ::kill(pid, SIGSTOP);
-                return true;
-            }
+        if (writes_output(pid, grown, size)) {
+            ::kill(pid, SIGSTOP);
+            return true;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return false;
 }
 
+// As root, whether a run without CAP_DAC_OVERRIDE is kept out of `folder`
+// (0555): a child that has dropped it tries to make a file there.
+bool permissions_hold(const std::string& folder) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        set_up_child({.obey_permissions = true});
+        // The bounding set rules only after exec: a shell tries it.
+        ::execl("/bin/sh", "sh", "-c", ("! touch '" + folder + "/probe' 2>/dev/null").c_str(), nullptr);
+        ::_exit(127);
+    }
+    return wait_for_exit(pid) == 0;
+}
+
+// A run whose console is read, stopped once it writes its output (see
+// writes_output) to have `meanwhile` done to it or its folders, then let
+// go on. Without `meanwhile` it is not stopped.
+struct paused_run {
+    bool caught = true;  // it was stopped while writing
+    std::string console;
+    finished_run done;
+};
+
+paused_run run_paused(const scratch_dir& dir, const std::vector<std::string>& args,
+                      const std::function<void(pid_t)>& meanwhile, const child_setup& setup = {},
+                      const std::string& grown = "", std::size_t size = 0) {
+    paused_run result;
+    int console[2];
+    if (::pipe(console) != 0) return result;
+    background_run run = start_run(dir, args, console[1], -1, setup);
+    ::close(console[1]);
+    if (meanwhile) {
+        result.caught = stop_while_writing(run.pid, grown, size);
+        meanwhile(run.pid);
+        ::kill(run.pid, SIGCONT);
+    }
+    result.console = read_all(console[0]);
+    ::close(console[0]);
+    result.done = finish_run(run);
+    return result;
+}
+
 // ------------------------------------------------------- signals mid-run
 
+enum class output_kind { new_file, replaced, hard_linked, locked_folder, appended, appended_new, packet };
+
 struct signal_case {
-    const char* name;
-    int signal;
-    bool packet;
+    std::string name;
+    int signal;  // 0: no signal, a file-size limit the output passes
+    output_kind output;
 };
 
 void PrintTo(const signal_case& c, std::ostream* os) { *os << c.name; }
 
+// Every signal that ends a run by another's hand, by every kind of output;
+// SIGKILL only where the output is an unnamed file until it is whole (an
+// append cannot be undone by a run that is killed). An appended file that
+// the run made is removed again.
+std::vector<signal_case> signal_cases() {
+    const std::pair<const char*, int> signals[] = {{"interrupt", SIGINT}, {"terminate", SIGTERM}, {"hang_up", SIGHUP},
+                                                   {"quit", SIGQUIT},     {"file_size_limit", 0}, {"kill", SIGKILL}};
+    const std::pair<const char*, output_kind> outputs[] = {
+        {"new_file", output_kind::new_file},       {"replaced", output_kind::replaced},
+        {"hard_linked", output_kind::hard_linked}, {"locked_folder", output_kind::locked_folder},
+        {"appended", output_kind::appended},       {"appended_new", output_kind::appended_new},
+        {"packet", output_kind::packet}};
+    std::vector<signal_case> cases;
+    for (const auto& [signal_name, sig] : signals)
+        for (const auto& [output_name, output] : outputs)
+            if (!(sig == SIGKILL && (output == output_kind::appended || output == output_kind::appended_new)))
+                cases.push_back({std::string(signal_name) + "_" + output_name, sig, output});
+    return cases;
+}
+
 class SignalMidRun : public ::testing::TestWithParam<signal_case> {};
 
-// The run ends by the signal; the old listing is as it was, no packet
-// appears and no temporary file is left.
+// The run ends by the signal (or fails at the limit); the target is byte
+// for byte as it was, and no folder holds anything new: not the output
+// folder, nor the inbound, nor TMPDIR.
 TEST_P(SignalMidRun, LeavesNoPartOfTheOutput) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const signal_case& c = GetParam();
+    const std::string old = "last week's listing\r\n";
     scratch_dir dir;
     dir.write("NODELIST.BIG", big_nodelist());
-    dir.write("all.txt", "last week's listing\r\n");
-    ASSERT_EQ(::mkdir((dir.path + "/in").c_str(), 0755), 0);
+    for (const char* folder : {"in", "tmp", "locked"}) ASSERT_EQ(::mkdir((dir.path + "/" + folder).c_str(), 0755), 0);
+    std::string target = "all.txt";
     std::vector<std::string> args = {"/INODELIST.BIG", "/N*"};
-    if (c.packet) args.insert(args.end(), {echo, "/Oin/"});
-    else args.push_back("/Oall.txt");
+    switch (c.output) {
+        case output_kind::new_file: target = "new.txt"; break;
+        case output_kind::replaced: dir.write(target, old); break;
+        case output_kind::hard_linked:
+            dir.write(target, old);
+            ASSERT_EQ(::link((dir.path + "/all.txt").c_str(), (dir.path + "/other.txt").c_str()), 0);
+            break;
+        case output_kind::locked_folder:
+            target = "locked/all.txt";
+            dir.write(target, old);
+            ASSERT_EQ(::chmod((dir.path + "/locked").c_str(), 0555), 0);
+            if (!permissions_hold(dir.path + "/locked")) {
+                ::chmod((dir.path + "/locked").c_str(), 0755);
+                GTEST_SKIP() << "cannot take the right to write into a folder 0555 from the run here";
+            }
+            break;
+        case output_kind::appended: dir.write(target, old); args.push_back("/A"); break;
+        case output_kind::appended_new: target = "new.txt"; args.push_back("/A"); break;
+        case output_kind::packet: target = "in/04120000.PKT"; args.push_back(echo); break;
+    }
+    args.push_back(c.output == output_kind::packet ? "/Oin/" : "/O" + target);
+    const std::vector<std::string> names_before = dir.names();
 
-    background_run run = start_run(dir, args);
-    const bool caught = stop_while_writing(dir, c.packet ? "in" : "", run.pid);
-    ::kill(run.pid, c.signal);
-    ::kill(run.pid, SIGCONT);
-    const finished_run done = finish_run(run);
+    const child_setup setup{.file_size_limit = c.signal == 0 ? 4 << 20 : 0,
+                            .obey_permissions = c.output == output_kind::locked_folder,
+                            .tmpdir = dir.path + "/tmp"};
+    const bool appends = c.output == output_kind::appended || c.output == output_kind::appended_new;
+    std::function<void(pid_t)> send;
+    if (c.signal != 0) send = [&](pid_t pid) { ::kill(pid, c.signal); };
+    const paused_run run = run_paused(dir, args, send, setup, appends ? dir.path + "/" + target : "",
+                                      c.output == output_kind::appended ? old.size() : 0);
+    const finished_run& done = run.done;
+    const std::string& text = run.console;
+    const bool caught = run.caught;
+    ::chmod((dir.path + "/locked").c_str(), 0755);
     ASSERT_TRUE(caught) << "the run never wrote its output";
-    EXPECT_EQ(done.status, 128 + c.signal);
-    EXPECT_EQ(dir.read("all.txt"), "last week's listing\r\n");
-    EXPECT_TRUE(temp_files(dir).empty());
-    EXPECT_TRUE(temp_files(dir, "in").empty());
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODELIST.BIG", "all.txt", "in"}));
+    if (c.signal != 0) {
+        EXPECT_EQ(done.status, 128 + c.signal) << text;
+    } else {
+        EXPECT_EQ(done.status, 1) << text;
+        const std::string shown = c.output == output_kind::packet ? "in/04120000.PKT" : target;
+        EXPECT_NE(text.find("\n*** Error writing " + shown + " ***\n    File too large\n"), std::string::npos) << text;
+    }
+    const bool had_file = c.output != output_kind::new_file && c.output != output_kind::appended_new &&
+                          c.output != output_kind::packet;
+    EXPECT_EQ(dir.exists(target), had_file);
+    if (had_file) {
+        EXPECT_EQ(dir.read(target), old);
+    }
+    if (c.output == output_kind::hard_linked) {
+        EXPECT_EQ(dir.read("other.txt"), old);
+    }
+    EXPECT_EQ(dir.names(), names_before);
     EXPECT_TRUE(folder_is_empty(dir.path + "/in"));
+    EXPECT_TRUE(folder_is_empty(dir.path + "/tmp"));
+    EXPECT_EQ(temp_files(dir, "locked"), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalMidRun,
-                         ::testing::Values(signal_case{"interrupt_listing", SIGINT, false},
-                                           signal_case{"terminate_listing", SIGTERM, false},
-                                           signal_case{"hang_up_listing", SIGHUP, false},
-                                           signal_case{"interrupt_packet", SIGINT, true},
-                                           signal_case{"terminate_packet", SIGTERM, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidRun, ::testing::ValuesIn(signal_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The output folder moved away while the run writes: the output cannot get
+// its name, the run fails, and the moved folder holds nothing of it.
+TEST(MovedFolder, KeepsNothingOfTheOutput) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    for (bool packet : {false, true}) {
+        SCOPED_TRACE(packet ? "packet" : "listing");
+        scratch_dir dir;
+        dir.write("NODELIST.BIG", big_nodelist());
+        ASSERT_EQ(::mkdir((dir.path + "/out").c_str(), 0755), 0);
+        dir.write("out/all.txt", "last week's listing\r\n");
+        std::vector<std::string> args = {"/INODELIST.BIG", "/N*", packet ? "/Oout/" : "/Oout/all.txt"};
+        if (packet) args.push_back(echo);
+        const paused_run run = run_paused(dir, args, [&](pid_t) {
+            ASSERT_EQ(::rename((dir.path + "/out").c_str(), (dir.path + "/moved").c_str()), 0);
+        });
+        const finished_run& done = run.done;
+        const std::string& text = run.console;
+        const bool caught = run.caught;
+        ASSERT_TRUE(caught) << "the run never wrote its output";
+        EXPECT_EQ(done.status, 1) << text;
+        const std::string name = packet ? "out/04120000.PKT" : "out/all.txt";
+        EXPECT_NE(text.find("\n*** Error writing " + name + " ***\n    No such file or directory\n"), std::string::npos)
+            << text;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODELIST.BIG", "moved"}));
+        EXPECT_EQ(dir.read("moved/all.txt"), "last week's listing\r\n");
+        EXPECT_EQ(names_in(dir.path + "/moved"), std::vector<std::string>{"all.txt"});
+    }
+}
 
 // Started under nohup, the run lets a hang-up pass: it writes its output
 // whole, as a run that none arrived in does, and ends with status 0.
@@ -191,8 +364,8 @@ TEST_P(HangUpIgnored, LetsTheRunFinishItsOutput) {
     }
     ASSERT_EQ(run_karven(reference, {.args = args, .clock = monday}).status, 0);
 
-    background_run run = start_run(dir, args, -1, -1, true);
-    const bool caught = stop_while_writing(dir, packet ? "in" : "", run.pid);
+    background_run run = start_run(dir, args, -1, -1, {.hang_up_ignored = true});
+    const bool caught = stop_while_writing(run.pid);
     ::kill(run.pid, SIGHUP);
     ::kill(run.pid, SIGCONT);
     const finished_run done = finish_run(run);
@@ -215,16 +388,11 @@ TEST(PacketName, TakenDuringTheRunGivesWayToTheNext) {
     scratch_dir dir;
     dir.write("NODELIST.BIG", big_nodelist());
     ASSERT_EQ(::mkdir((dir.path + "/in").c_str(), 0755), 0);
-    int console[2];
-    ASSERT_EQ(::pipe(console), 0);
-    background_run run = start_run(dir, {"/INODELIST.BIG", "/N*", echo, "/Oin/"}, console[1]);
-    ::close(console[1]);
-    const bool caught = stop_while_writing(dir, "in", run.pid);
-    dir.write("in/04120000.PKT", "another run's packet");
-    ::kill(run.pid, SIGCONT);
-    const std::string text = read_all(console[0]);
-    ::close(console[0]);
-    const finished_run done = finish_run(run);
+    const paused_run run = run_paused(dir, {"/INODELIST.BIG", "/N*", echo, "/Oin/"},
+                                      [&](pid_t) { dir.write("in/04120000.PKT", "another run's packet"); });
+    const finished_run& done = run.done;
+    const std::string& text = run.console;
+    const bool caught = run.caught;
     ASSERT_TRUE(caught) << "the run never wrote its output";
     EXPECT_EQ(done.status, 0) << text;
     EXPECT_NE(text.find("Using OUTPUT FILE : in/04120000.PKT\n"), std::string::npos) << text;
@@ -276,12 +444,14 @@ protected:
     bool mounted = false;
 };
 
-TEST_F(FullDisk, KeepsTheOldListingAndMakesNoPacket) {
+TEST_F(FullDisk, KeepsTheOldListingAppendsNothingAndMakesNoPacket) {
     dir.write("disk/all.txt", "last week's listing\r\n");
     for (bool already_full : {false, true}) {
         SCOPED_TRACE(already_full ? "already full" : "fills up");
         if (already_full) fill();
         expect_nothing_left(run_karven(dir, {.args = {"/INODELIST.BIG", "/N*", "/Odisk/all.txt"}}), "disk/all.txt");
+        expect_nothing_left(run_karven(dir, {.args = {"/INODELIST.BIG", "/N*", "/A", "/Odisk/all.txt"}}),
+                            "disk/all.txt");
         const program_result packet = run_karven(dir, {.args = {"/INODELIST.BIG", "/N*", echo, "/Odisk/in/"}});
         expect_nothing_left(packet, "disk/in/04120000.PKT");
     }
@@ -395,7 +565,8 @@ TEST(ReadError, NodelistThatShrinksIsNotTakenAsComplete) {
     ::close(console[0]);
     const finished_run done = finish_run(run);
     EXPECT_EQ(done.status, 1);
-    const std::string tail = "\n*** Error reading NODELIST.060 ***\n\nKARVEN ends.\n";
+    const std::string tail =
+        "\n*** Error reading NODELIST.060 ***\n    the file was cut short while it was read\n\nKARVEN ends.\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
@@ -521,19 +692,34 @@ TEST(ReplacedListing, KeepsTheLinkAndThePermissions) {
                                                      "two.txt"}));
 }
 
-// Write right on the file but none on its folder: written in place.
-TEST(ReplacedListing, InAFolderWithoutWriteRightIsWrittenInPlace) {
+// Write right on the file but none on its folder: the listing is copied
+// over the file, which stays the same file with its permissions.
+TEST(ReplacedListing, InAFolderWithoutWriteRightIsCopiedOver) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root, whom permission bits do not stop from writing";
     scratch_dir dir;
     dir.write("NODELIST.060", generated_nodelist("50k", 1));
+    ASSERT_EQ(run_karven(dir, {.args = {"/N102", "/Onew.txt"}, .clock = monday}).status, 0);
     ASSERT_EQ(::mkdir((dir.path + "/locked").c_str(), 0755), 0);
-    dir.write("locked/list.txt", "old\r\n");
+    ASSERT_EQ(::mkdir((dir.path + "/tmp").c_str(), 0755), 0);
+    dir.write("locked/list.txt", std::string(200000, 'o'));  // longer than the listing
+    ASSERT_EQ(::chmod((dir.path + "/locked/list.txt").c_str(), 0640), 0);
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat((dir.path + "/locked/list.txt").c_str(), &before), 0);
     ASSERT_EQ(::chmod((dir.path + "/locked").c_str(), 0555), 0);
-    const program_result r = run_karven(dir, {.args = {"/N102", "/Olocked/list.txt"}, .clock = monday});
+    if (!permissions_hold(dir.path + "/locked")) {
+        ::chmod((dir.path + "/locked").c_str(), 0755);
+        GTEST_SKIP() << "cannot take the right to write into a folder 0555 from the run here";
+    }
+    background_run run = start_run(dir, {"/INODELIST.060", "/N102", "/Olocked/list.txt"}, -1, -1,
+                                   {.obey_permissions = true, .tmpdir = dir.path + "/tmp"});
+    const finished_run done = finish_run(run);
     ::chmod((dir.path + "/locked").c_str(), 0755);
-    EXPECT_EQ(r.status, 0) << r.console;
-    EXPECT_NE(dir.read("locked/list.txt"), "old\r\n");
+    EXPECT_EQ(done.status, 0) << done.errors;
+    EXPECT_EQ(dir.read("locked/list.txt"), dir.read("new.txt"));
+    ASSERT_EQ(::stat((dir.path + "/locked/list.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_TRUE(folder_is_empty(dir.path + "/tmp"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "nodelist/tokenizer.hpp"
 #include "platform/clock.hpp"
 #include "platform/output.hpp"
+#include "platform/whole_file.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -344,13 +344,14 @@ TEST(PositionalWarning, RepeatsForEveryEntryAndInvalidLetter) {
     reset_run_options();
 }
 
-// The letters as the /P switch stores them: upper-cased, at most seven,
-// ending at a comma.
+// The letters as the /P switch stores them: upper-cased, at most seven
+// (more are warned of), ending at a comma.
 struct letters_case {
     const char* name;
     std::string argument;
     std::string letters;
     std::string expected;
+    std::string console = "";
 };
 
 void PrintTo(const letters_case& c, std::ostream* os) { *os << c.name << " " << c.argument; }
@@ -367,7 +368,7 @@ TEST_P(PositionalSwitch, SelectsTheColumns) {
     const letters_case& c = GetParam();
     reset_run_options();
     std::string console_text = capture_console([&] { read_switch(c.argument); });
-    EXPECT_EQ(console_text, "");
+    EXPECT_EQ(console_text, c.console);
     EXPECT_TRUE(options.opt_positional);
     EXPECT_EQ(options.positional_letters, c.letters);
     set_line(sample);
@@ -379,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
     Letters, PositionalSwitch,
     ::testing::Values(letters_case{"lower_case", "/pnscypbf", "NSCYPBF", nscypbf_sample + eol},
                       letters_case{"mixed_case_dash", "-PnScYpBf", "NSCYPBF", nscypbf_sample + eol},
-                      letters_case{"eight_letters_keep_seven", "/PNSCYPBFS", "NSCYPBF", nscypbf_sample + eol},
+                      letters_case{"eight_letters_keep_seven", "/PNSCYPBFS", "NSCYPBF", nscypbf_sample + eol,
+                                   "WARNING Only seven positional letters are used >NSCYPBFS<\n\n"},
                       letters_case{"empty_letter_string", "/P", "", eol},
                       letters_case{"comma_ends_letters", "/Pys,c", "YS",
                                    b(12) + "Pat Sysop" + b(15) + "Sample BBS" + eol}),

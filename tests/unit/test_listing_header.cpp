@@ -1,6 +1,6 @@
 // The header line above each net: written in one piece for an ordinary
-// name, and piece by piece for a name too long for one piece; a name's line
-// feeds are written as line ends. Both ways give the same bytes.
+// name, and piece by piece for a name too long for one piece; a name's
+// control bytes are written as "?". Both ways give the same bytes.
 #include "driver/run_options.hpp"
 #include "extract/entries.hpp"
 #include "support/capture.hpp"
@@ -25,8 +25,9 @@ TEST(ListingHeader, NamesTheNetAndTheNodelistsBaseName) {
     } cases[] = {
         {"NODELIST.004", "NODELIST.004"},
         {"/var/fido/nodelist/NODELIST.004", "NODELIST.004"},
-        {"odd\nname.004", "odd\nname.004"},
-        {"dir\n/line\nfeeds.004", "line\nfeeds.004"},
+        {"odd\nname.004", "odd?name.004"},
+        {"dir\n/line\r\x01\x1b[2J\x7f.004", "line???[2J?.004"},
+        {"/lists/" + long_name + "\n", long_name + "?"},
         {"/lists/" + long_name, long_name},
         {"", ""},
     };

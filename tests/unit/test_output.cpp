@@ -4,6 +4,7 @@
 // failed write must reach its own stream's flag and no other, and bytes of
 // two streams on one file must keep the order they were flushed in.
 #include "platform/output.hpp"
+#include "platform/whole_file.hpp"
 #include "platform/writer.hpp"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ TEST(OutputStream, FlushLeavesEveryByteInTheFile) {
         ASSERT_TRUE(flush_output(out));
         // The bytes go to the file that takes the name at the close.
         struct stat st {};
-        ASSERT_EQ(::stat(out.temp_path.c_str(), &st), 0);
+        ASSERT_EQ(::fstat(out.fd, &st), 0);
         ASSERT_EQ(static_cast<std::size_t>(st.st_size), put) << "round " << round;
     }
     EXPECT_TRUE(close_output(out));

@@ -27,6 +27,7 @@ const std::string no_region =
     "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
 const std::string no_net = "WARNING Net Number NOT Specified\nKARVEN will include all NETS for the REGION specified\n\n";
 const std::string incomplete_echo = "WARNING Incomplete ECHO information. \n\n";
+std::string invalid_address(const std::string& value) { return "WARNING Invalid ECHO address >" + value + "<\n\n"; }
 
 // Every switch case runs at this moment: Thursday 21 March 1991, 09:30:05 UTC.
 constexpr std::time_t switch_clock = 669547805;
@@ -113,6 +114,17 @@ TEST_P(Switches, LeaveOptionsAndWarnings) {
 
 void nothing(run_options&) {}
 
+void echo_values(run_options& o, const char* area, const char* host_zone, const char* host_net, const char* host_node,
+                 const char* your_zone, const char* your_net, const char* your_node) {
+    o.echo_area = area;
+    o.host_zone = host_zone;
+    o.host_net = host_net;
+    o.host_node = host_node;
+    o.your_zone = your_zone;
+    o.your_net = your_net;
+    o.your_node = your_node;
+}
+
 void echo_accepted(run_options& o) {
     o.opt_echo = true;
     o.packet_name = switch_clock_packet;
@@ -161,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         switch_case{"raw_after_terse", {"/T", "/R"}, "", [](run_options& o) { o.opt_raw = true; }},
         switch_case{"positional_after_raw_without_letters", {"/R", "/P"}, "",
                     [](run_options& o) { o.opt_positional = true; }},
-        switch_case{"positional_letters_cut_to_seven", {"/pnscypbfx"}, "",
+        switch_case{"positional_letters_cut_to_seven", {"/pnscypbfnsx"},
+                    "WARNING Only seven positional letters are used >NSCYPBFNSX<\n\n",
                     [](run_options& o) {
                         o.opt_positional = true;
                         o.positional_letters = "NSCYPBF";
@@ -319,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                         o.your_zone = "67";
                     }},
         switch_case{"nothing_named", {"/E"}, incomplete_echo, nothing},
-        switch_case{"zones_of_five_characters", {"/EFIDONET,21,1,100,1337,2,3", "/EFIDONET,123456,1,2,32767,3,4"}, "",
+        switch_case{"zones_of_five_characters", {"/EFIDONET,21,1,100,1337,2,3", "/EFIDONET,12345,1,2,32767,3,4"}, "",
                     [](run_options& o) {
                         echo_accepted(o);
                         o.echo_area = "FIDONET";
@@ -329,6 +342,30 @@ INSTANTIATE_TEST_SUITE_P(
                         o.your_zone = "32767";
                         o.your_net = "3";
                         o.your_node = "4";
+                    }},
+        // An address value that the packet header cannot hold: no packet,
+        // and the warning names the value as typed, however long.
+        switch_case{"address_out_of_range", {"/EA,2,20,0,2,201,65536"}, invalid_address("65536"),
+                    [](run_options& o) { echo_values(o, "A", "2", "20", "0", "2", "201", "65536"); }},
+        switch_case{"address_negative", {"/EA,2,-70000,0,2,201,5"}, invalid_address("-70000"),
+                    [](run_options& o) { echo_values(o, "A", "2", "-70000", "0", "2", "201", "5"); }},
+        switch_case{"address_of_eleven_digits", {"/EA,2,20,99999999999,2,201,5"}, invalid_address("99999999999"),
+                    [](run_options& o) { echo_values(o, "A", "2", "20", "99999999999", "2", "201", "5"); }},
+        switch_case{"zone_zero", {"/EA,2,20,0,0,201,5"}, invalid_address("0"),
+                    [](run_options& o) { echo_values(o, "A", "2", "20", "0", "0", "201", "5"); }},
+        switch_case{"address_not_a_number", {"/EA,2,20,0,2,201,-1"}, invalid_address("-1"),
+                    [](run_options& o) { echo_values(o, "A", "2", "20", "0", "2", "201", "-1"); }},
+        switch_case{"invalid_after_accepted_makes_no_packet", {"/EA,1,2,3,4,5,6", "/EB,1,2,3,4,5,6X"},
+                    invalid_address("6X"),
+                    [](run_options& o) {
+                        echo_accepted(o);
+                        o.opt_echo = false;
+                        echo_values(o, "B", "1", "2", "3", "4", "5", "6X");
+                    }},
+        switch_case{"leading_zeros_in_range", {"/EA,0002,20,00000,2,201,000065535"}, "",
+                    [](run_options& o) {
+                        echo_values(o, "A", "0002", "20", "00000", "2", "201", "000065535");
+                        echo_accepted(o);
                     }},
         switch_case{"area_cut_to_nineteen", {"/EABCDEFGHIJKLMNOPQRSTUVWXYZ,21,1,2,21,3,4"}, "",
                     [](run_options& o) {
@@ -353,18 +390,11 @@ INSTANTIATE_TEST_SUITE_P(
                         o.packet_password = "Pass_Wor";
                     }},
         // A password stands behind seven values only: a later /E without
-        // one leaves none, and a seventh value is an address.
-        switch_case{"password_only_behind_seven_values",
-                    {"/EA,1,2,3,4,5,6,First", "/EB,1,2,3,4,5,6", "/EC,1,2,3,4,5,Sixth"}, "",
+        // one leaves none.
+        switch_case{"password_only_behind_seven_values", {"/EA,1,2,3,4,5,6,First", "/EB,1,2,3,4,5,6"}, "",
                     [](run_options& o) {
                         echo_accepted(o);
-                        o.echo_area = "C";
-                        o.host_zone = "1";
-                        o.host_net = "2";
-                        o.host_node = "3";
-                        o.your_zone = "4";
-                        o.your_net = "5";
-                        o.your_node = "SIXTH";
+                        echo_values(o, "B", "1", "2", "3", "4", "5", "6");
                     }},
         switch_case{"incomplete_after_accepted_keeps_echo", {"/EA,1,2,3,4,5,6", "/EB,9"}, "",
                     [](run_options& o) {
