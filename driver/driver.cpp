@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace karven {
 
@@ -42,10 +43,11 @@ void print_usage() {
     say("FORMAT IS:\n  KARVEN <arguments>    WHERE:\n ");
     say("  Arguments: \n");
     say("   /I<input_file> /O<output_file> /N<net number> /Csufae /D /L\n");
-    say("   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R\n");
+    say("   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R /Q\n");
     say("   /U<nodediff>\n");
     say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
+    say("See man karven for the details.\n");
 }
 
 // The words a Linux user types for help, in any letter case.
@@ -84,6 +86,8 @@ void reset_run() {
     // A terminal that failed in an earlier run starts again with no failure.
     console = text_output{};
     open_console(console, "CON");
+    error_console = text_output{};
+    messages = message_choice{};
 }
 
 // True once nothing more is to be read or written: the nodelist could not
@@ -94,7 +98,7 @@ bool stopped() { return stopped_early(nodelist_file) || out_file->failed; }
 // when the run found nothing of what it was asked for: then the output is
 // not kept (no packet, an /O file left as it was).
 bool process() {
-    say("\nProcessing...\n");
+    progress("\nProcessing...\n");
     if (options.opt_echo) write_packet_header();
     const bool listing_asked = options.net_mode || options.sysinfo_mode;
     bool found = false;
@@ -192,17 +196,23 @@ int run_karven(int argc, char** argv) {
 
     options.net_number = "9999";
     const local_time started = read_local_time();
-    say("\n\n\t\t Karven v2.00 NodeList Output Formatter\n\n");
-    say("\n\t\tWelcome to KARVEN on %s\n", format_greeting_time(started));
-
-    int result = 1;
-    bool found = false;
+    const std::vector<std::string> arguments = join_switch_values(argc, argv);
+    messages.quiet = asks_for_quiet(arguments);
+    // Where the messages go follows from where the listing goes, which the
+    // switches tell: until they are read, the banner and their warnings wait.
+    hold_messages();
+    progress("\n\n\t\t Karven v2.00 NodeList Output Formatter\n\n");
+    progress("\n\t\tWelcome to KARVEN on %s\n", format_greeting_time(started));
     if (argc < 2) {
         say("\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n");
         print_usage();
     } else {
-        result = parse_command_line(argc, argv);
+        read_switches(arguments);
     }
+    choose_message_stream(listing_goes_to_standard_output());
+
+    int result = argc < 2 ? 1 : open_files();
+    bool found = false;
 
     if (options.opt_shrink) {
         options.net_number = options.shrink_net;
@@ -215,7 +225,7 @@ int run_karven(int argc, char** argv) {
     if (!close_nodelist()) result = 1;
     // A run that found nothing leaves last week's listing as it was.
     if (!close_out_file(result == 0 && found)) result = 1;
-    say("\nKARVEN ends.\n");
+    progress("\nKARVEN ends.\n");
     if (result == 0 && status.shortfall) return 2;
     return result;
 }

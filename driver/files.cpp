@@ -111,14 +111,14 @@ int open_nodelist(const std::string& name) {
 // letter case, then that name with the day number, then with the weekly
 // archive's extension .Zdd; each failure is reported.
 int select_named_input() {
-    say("Using INPUT FILE : %s\n", shown_name(options.in_name));
+    progress("Using INPUT FILE : %s\n", shown_name(options.in_name));
     int error = open_nodelist(options.in_name);
     if (error == 0) return 0;
     if (error == ENOENT && options.in_name != "-") {
         for (const std::string& name : other_case_names(options.in_name)) {
             if (open_nodelist(name) != 0) continue;
             options.in_name = name;
-            say("Found as %s\n", shown_name(options.in_name));
+            progress("Found as %s\n", shown_name(options.in_name));
             return 0;
         }
     }
@@ -132,7 +132,7 @@ int select_named_input() {
     const day_names day = read_day_names();
     for (const std::string& name : {typed + day.extension, typed + ".Z" + day.tail}) {
         options.in_name = name;
-        say("Trying INPUT FILE : %s\n", shown_name(options.in_name));
+        progress("Trying INPUT FILE : %s\n", shown_name(options.in_name));
         error = open_nodelist(options.in_name);
         if (error == 0) return 0;
         report_open_failure(options.in_name, error);
@@ -150,8 +150,8 @@ int select_default_input() {
     int error = 0;
     for (std::size_t i = 0; i < std::size(names); ++i) {
         options.in_name = names[i];
-        if (i == 0) say("NO INPUT FILE SPECIFIED, TRYING INPUT FILE : %s\n", shown_name(options.in_name));
-        else say("Trying INPUT FILE : %s\n", shown_name(options.in_name));
+        if (i == 0) progress("NO INPUT FILE SPECIFIED, TRYING INPUT FILE : %s\n", shown_name(options.in_name));
+        else progress("Trying INPUT FILE : %s\n", shown_name(options.in_name));
         error = open_nodelist(options.in_name);
         if (error == 0) return 0;
     }
@@ -159,7 +159,7 @@ int select_default_input() {
     for (const std::string& name : list_nodelists_newest_first("", read_local_time())) {
         if (open_nodelist(name) != 0) continue;
         options.in_name = name;
-        say("Using INPUT FILE : %s (the newest in this folder)\n", shown_name(options.in_name));
+        progress("Using INPUT FILE : %s (the newest in this folder)\n", shown_name(options.in_name));
         return 0;
     }
     say("\n*** Error INVALID I/O file specified ***\n");
@@ -184,8 +184,10 @@ int announce_archive() {
     if (!check_archive(nodelist_file, options.in_name)) return abort_run();
     const text_input& in = nodelist_file;
     if (in.kind == file_kind::text) return 0;
-    if (archive_member_name(in).empty()) say("Reading %s as %s\n", shown_name(options.in_name), describe_kind(in.kind));
-    else say("Reading %s from archive %s\n", shown_name(archive_member_name(in)), shown_name(options.in_name));
+    if (archive_member_name(in).empty())
+        progress("Reading %s as %s\n", shown_name(options.in_name), describe_kind(in.kind));
+    else
+        progress("Reading %s from archive %s\n", shown_name(archive_member_name(in)), shown_name(options.in_name));
     return 0;
 }
 
@@ -229,7 +231,7 @@ int open_packet(const std::string& prefix) {
         if (const int error = errno; error != ENOENT) {
             // A name the file system cannot hold: found now, not when the packet is done.
             options.out_name = name;
-            say("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
+            progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
             return fail_output_device(error);
         }
         std::vector<std::string> names;
@@ -237,7 +239,7 @@ int open_packet(const std::string& prefix) {
             names.push_back(prefix + make_packet_name(options.packet_time + k + later));
         options.packet_name = make_packet_name(options.packet_time + k);
         options.out_name = names.front();
-        say("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
+        progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
         const int error = open_new_file(output_file, std::move(names));
         if (error != 0) return fail_output_device(error);
         output_file.blank_nul = true;
@@ -246,14 +248,22 @@ int open_packet(const std::string& prefix) {
         return 0;
     }
     options.out_name = prefix + options.packet_name;
-    say("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
+    progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
     return fail_output_device(EEXIST);
 }
 
-// The output is the terminal; a failed write there ends the reading.
+// A reader of standard output that went away ends the run at once, as it
+// ends cat: there is nothing left to finish. Any other failed write on
+// the terminal ends the reading, and the run reports it.
+void stop_console_listing() {
+    if (console.error == EPIPE) end_as_closed_pipe();
+    halt_reading();
+}
+
+// The output is the terminal.
 bool use_console() {
     if (!open_console(console, "CON")) return false;
-    console.on_failure = halt_reading;
+    console.on_failure = stop_console_listing;
     out_file = &console;
     return true;
 }
@@ -267,7 +277,7 @@ int fall_back_to_terminal(bool pause_when_closed) {
 
 int select_named_output() {
     if (options.opt_echo) return open_packet(options.out_name);
-    say("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
+    progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
     if (is_nodelist_file(options.out_name)) {
         say("\n*** Error: OUTPUT FILE %s is the INPUT FILE ***\n\n", shown_name(options.out_name));
         return abort_run();
@@ -285,18 +295,25 @@ int select_named_output() {
         note_shortfall();
         return fall_back_to_terminal(false);
     }
-    if (options.opt_append) say("Appending to OUTPUT FILE : %s\n", shown_name(options.out_name));
+    if (options.opt_append) progress("Appending to OUTPUT FILE : %s\n", shown_name(options.out_name));
     return 0;
 }
 
 int select_output() {
     if (options.have_output) return select_named_output();
     if (options.opt_echo) return open_packet("");
-    say("NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n");
+    progress("NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n");
     return fall_back_to_terminal(true);
 }
 
 }  // namespace
+
+bool listing_goes_to_standard_output() {
+    if (options.opt_echo) return false;
+    // A run that only updates the nodelist lists nothing.
+    if (!options.diff_names.empty() && !asks_for_listing()) return false;
+    return !options.have_output || names_console(options.out_name) || is_standard_output(options.out_name);
+}
 
 int nodelist_day() {
     static constexpr int days_back[] = {2, 3, 4, 5, 6, 0, 1};  // Sunday .. Saturday

@@ -22,6 +22,10 @@ namespace karven {
 extern text_output* out_file;
 extern text_output output_file;
 
+// True when the switches send the listing to standard output: no /O and no
+// /E, /O- or /OCON, or /O naming the file standard output writes.
+[[nodiscard]] bool listing_goes_to_standard_output();
+
 // Opens nodelist_file and out_file. Returns 0 when both are open, 1 (after
 // "KARVEN ABORTS") when the run must stop.
 [[nodiscard]] int open_files();

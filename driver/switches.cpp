@@ -7,6 +7,12 @@
 // host's file names are case-sensitive and may hold blanks and commas. The
 // packet password of /E keeps its letter case too, and the /S text is the
 // whole upper-cased text behind the letter, blanks included.
+//
+// A value may also be the next argument. In the dash form that argument is
+// the value whatever it begins with (-o /tmp/net.txt, -o -), as other
+// programs take it; in the slash form, and for /C, whose value may be left
+// out, only when it does not look like a switch. An argument that is
+// neither a switch nor a value is reported and ignored.
 #include "driver/switches.hpp"
 
 #include "driver/files.hpp"
@@ -20,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace karven {
 
@@ -102,30 +109,37 @@ void read_search(std::string_view) {
     options.sysinfo_mode = true;
 }
 
-void read_input_name(std::string_view argument) {
+// The name of /I or /O into `name`, setting `given`. A name with
+// wildcards cancels the switch, also an earlier one; an empty name leaves
+// things as if the switch had not been given, and says so now, before a
+// file is looked for under another name.
+void read_file_name(std::string_view argument, std::string& name, bool& given) {
     if (has_wildcard(argument)) {
         warn("Wildcards are not allowed\n");
-        options.have_input = false;
+        given = false;
         return;
     }
-    options.in_name = file_name_value(argument);
-    options.have_input = true;
+    std::string value = file_name_value(argument);
+    if (value.empty()) {
+        warn("WARNING Empty value for >%s<\n\n", argument.substr(0, switch_text_length));
+        return;
+    }
+    name = std::move(value);
+    given = true;
 }
 
-void read_output_name(std::string_view argument) {
-    if (has_wildcard(argument)) {
-        warn("Wildcards are not allowed\n");
-        options.have_output = false;
-        return;
-    }
-    options.out_name = file_name_value(argument);
-    options.have_output = true;
-}
+void read_input_name(std::string_view argument) { read_file_name(argument, options.in_name, options.have_input); }
+
+void read_output_name(std::string_view argument) { read_file_name(argument, options.out_name, options.have_output); }
+
+// Taken before the switches are read (see asks_for_quiet), so that the
+// banner is dropped too.
+void read_quiet(std::string_view) { messages.quiet = true; }
 
 // /U: a nodediff, whose name may hold wildcards of its own.
 void read_diff_name(std::string_view argument) {
     std::string name = file_name_value(argument);
-    if (name.empty()) warn("WARNING Empty value for >%s<\n\n", argument);
+    if (name.empty()) warn("WARNING Empty value for >%s<\n\n", argument.substr(0, switch_text_length));
     else options.diff_names.push_back(std::move(name));
 }
 
@@ -210,7 +224,8 @@ void read_echo(std::string_view argument) {
         options.packet_time = read_clock();
         options.packet_name = make_packet_name(options.packet_time);
     } else {
-        warn("WARNING Incomplete ECHO information. \n\n");
+        warn("WARNING Incomplete ECHO information. \n"
+             "    (seven values are needed: area,hzone,hnet,hnode,zone,net,node)\n\n");
     }
 }
 
@@ -225,14 +240,35 @@ struct switch_entry {
 constexpr switch_entry switch_table[] = {
     {'A', read_append},      {'C', read_comments}, {'D', read_dial},    {'E', read_echo},
     {'I', read_input_name},  {'K', read_shrink},   {'L', read_labels},  {'N', read_net},
-    {'O', read_output_name}, {'P', read_positional}, {'R', read_raw},   {'S', read_search},
-    {'T', read_terse},       {'U', read_diff_name},
+    {'O', read_output_name}, {'P', read_positional}, {'Q', read_quiet}, {'R', read_raw},
+    {'S', read_search},      {'T', read_terse},    {'U', read_diff_name},
 };
 
 switch_reader find_switch(char letter) {
     for (const switch_entry& entry : switch_table)
         if (entry.letter == letter) return entry.read;
     return nullptr;
+}
+
+bool looks_like_switch(std::string_view argument) {
+    return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
+}
+
+// The letter of a switch in upper case, 'Q' for --quiet; 0 for the prefix
+// alone and for an argument that is no switch.
+char switch_letter(std::string_view argument) {
+    if (argument.size() == 7 && matches_at(argument.data(), "--QUIET")) return 'Q';
+    return looks_like_switch(argument) && argument.size() > 1 ? upper_ascii(argument[1]) : 0;
+}
+
+// An argument that is neither a switch nor a value: a file named on its
+// own, say, which is meant for /I.
+void report_bare_argument(const std::string& argument) {
+    say("WARNING Argument ignored >%s<\n", std::string_view(argument).substr(0, switch_text_length));
+    struct stat st {};
+    if (::stat(argument.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) say("    (use /I%s to read it)\n", argument);
+    say("\n");
+    note_shortfall();
 }
 
 }  // namespace
@@ -248,13 +284,17 @@ void read_switch(const std::string& argument) {
     std::string upper = argument;
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (upper.empty() || (upper[0] != '/' && upper[0] != '-')) return;
+    if (!looks_like_switch(upper)) {
+        report_bare_argument(argument);
+        return;
+    }
 
     switch_line.assign(upper, 0, switch_line_length);
     set_line_text(switch_line);
     line.field_pos = 0;
 
-    switch_reader read = upper.size() > 1 ? find_switch(upper[1]) : nullptr;
+    const char letter = switch_letter(upper);
+    switch_reader read = letter ? find_switch(letter) : nullptr;
     if (!read) {
         warn("WARNING Invalid Switch Specified >%s<\n\n", std::string_view(upper).substr(0, switch_text_length));
         return;
@@ -266,43 +306,50 @@ void read_switch(const std::string& argument) {
 
 namespace {
 
-// A switch that takes a value, written without one: "-i" of "-i nodes.txt".
-bool awaits_value(std::string_view argument) {
-    if (argument.size() != 2 || (argument[0] != '/' && argument[0] != '-')) return false;
-    const char letter = upper_ascii(argument[1]);
-    return std::string_view("IONKSCPEU").find(letter) != std::string_view::npos;
+// True when `next` is the value of `argument`, a switch written without
+// its value ("-o" of "-o /tmp/net.txt").
+bool takes_next_argument(std::string_view argument, std::string_view next) {
+    if (argument.size() != 2) return false;
+    const char letter = switch_letter(argument);
+    if (letter == 0 || std::string_view("IONKSCPEU").find(letter) == std::string_view::npos) return false;
+    return (argument[0] == '-' && letter != 'C') || !looks_like_switch(next);
 }
 
-// "--update <nodediff>" and "--update=<nodediff>" are /U<nodediff>. Returns
-// false for any other argument.
-bool read_long_update(int argc, char** argv, int& i) {
+// "--update <nodediff>" and "--update=<nodediff>": the argument
+// "/U<nodediff>", its value taken like a dash-form switch's; empty for any
+// other argument.
+std::string long_update(int argc, char** argv, int& i) {
     static constexpr std::string_view word = "--UPDATE";
     const std::string_view argument = argv[i];
-    if (argument.size() < word.size() || !matches_at(argument.data(), word)) return false;
-    if (argument.size() == word.size()) {
-        read_switch(i + 1 < argc ? std::string("/U") + argv[++i] : std::string("/U"));
-        return true;
-    }
-    if (argument[word.size()] != '=') return false;
-    read_switch("/U" + std::string(argument.substr(word.size() + 1)));
-    return true;
-}
-
-bool looks_like_switch(std::string_view argument) {
-    return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
+    if (argument.size() < word.size() || !matches_at(argument.data(), word)) return {};
+    if (argument.size() == word.size()) return i + 1 < argc ? std::string("/U") + argv[++i] : std::string("/U");
+    if (argument[word.size()] != '=') return {};
+    return "/U" + std::string(argument.substr(word.size() + 1));
 }
 
 }  // namespace
 
-int parse_command_line(int argc, char** argv) {
+std::vector<std::string> join_switch_values(int argc, char** argv) {
+    std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
-        if (read_long_update(argc, argv, i)) continue;
+        if (std::string update = long_update(argc, argv, i); !update.empty()) {
+            arguments.push_back(std::move(update));
+            continue;
+        }
         std::string argument = argv[i];
-        // The value may also be the next argument, as other programs take it.
-        if (awaits_value(argument) && i + 1 < argc && !looks_like_switch(argv[i + 1])) argument += argv[++i];
-        read_switch(argument);
+        if (i + 1 < argc && takes_next_argument(argument, argv[i + 1])) argument += argv[++i];
+        arguments.push_back(std::move(argument));
     }
-    return open_files();
+    return arguments;
+}
+
+bool asks_for_quiet(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [](const std::string& argument) { return switch_letter(argument) == 'Q'; });
+}
+
+void read_switches(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) read_switch(argument);
 }
 
 }  // namespace karven

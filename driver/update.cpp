@@ -247,8 +247,8 @@ bool plan_chain(const std::vector<diff_file>& diffs, const std::string& old_name
         }
     }
     for (std::size_t i = 0; i < diffs.size(); ++i)
-        if (!used[i]) say("Skipping %s: it is for %s, and %s is later\n", shown_name(diffs[i].name), day_text(diffs[i].from), shown_name(list_name));
-    if (steps.empty()) say("No nodediff is later than %s\n", shown_name(list_name));
+        if (!used[i]) progress("Skipping %s: it is for %s, and %s is later\n", shown_name(diffs[i].name), day_text(diffs[i].from), shown_name(list_name));
+    if (steps.empty()) progress("No nodediff is later than %s\n", shown_name(list_name));
     return true;
 }
 
@@ -302,7 +302,7 @@ void report_write_failure(const text_output& out, const std::string& name) {
 // Makes one list of the chain. Returns false after saying why not; then
 // nothing of it is written.
 bool make_list(const update_step& step) {
-    say("Updating %s with %s\n", shown_name(step.old_name), shown_name(step.diff->name));
+    progress("Updating %s with %s\n", shown_name(step.old_name), shown_name(step.diff->name));
     text_input old_list, diff;
     if (!open_to_read(old_list, step.old_name)) return false;
     if (!open_to_read(diff, step.diff->name)) {
@@ -332,14 +332,14 @@ bool make_list(const update_step& step) {
     }
     if (file_exists(step.new_name) && holds_same_bytes(out, step.new_name)) {
         close_output(out, false);
-        say("%s is there already with the same bytes: left as it is\n", shown_name(step.new_name));
+        progress("%s is there already with the same bytes: left as it is\n", shown_name(step.new_name));
         return true;
     }
     if (!close_output(out, true)) {
         report_write_failure(out, step.new_name);
         return false;
     }
-    say("Wrote %s, whose CRC %s is the one its first line states\n", shown_name(step.new_name), std::to_string(outcome.crc));
+    progress("Wrote %s, whose CRC %s is the one its first line states\n", shown_name(step.new_name), std::to_string(outcome.crc));
     return true;
 }
 

@@ -47,7 +47,7 @@ bool copy_comments(std::span<char> block, std::string_view kinds) {
 }  // namespace
 
 bool extract_comments() {
-    say("\nExtracting Comments from: %s\n", shown_name(options.in_name));
+    progress("\nExtracting Comments from: %s\n", shown_name(options.in_name));
     bool copied = false;
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
         copied = copy_comments(block, options.comment_kinds) || copied;

@@ -29,15 +29,15 @@ namespace {
 
 void print_opening_message() {
     if (!options.opt_shrink) {
-        say("\nFormatting List for Net%s \n", options.net_number);
-        if (options.opt_positional) say("Formatting Positional Output\n");
-        else if (options.opt_terse) say("Formatting output for 80 characters per line\n");
+        progress("\nFormatting List for Net%s \n", options.net_number);
+        if (options.opt_positional) progress("Formatting Positional Output\n");
+        else if (options.opt_terse) progress("Formatting output for 80 characters per line\n");
     } else if (options.all_regions) {
-        say("\nShrinking List for Zone %s, All Regions\n", options.shrink_zone);
+        progress("\nShrinking List for Zone %s, All Regions\n", options.shrink_zone);
     } else if (options.all_nets) {
-        say("\nShrinking List for Zone %s, Region %s, All Nets\n", options.shrink_zone, options.shrink_region);
+        progress("\nShrinking List for Zone %s, Region %s, All Nets\n", options.shrink_zone, options.shrink_region);
     } else {
-        say("\nShrinking List for Zone %s, Region %s, Net %s \n", options.shrink_zone, options.shrink_region,
+        progress("\nShrinking List for Zone %s, Region %s, Net %s \n", options.shrink_zone, options.shrink_region,
             options.shrink_net);
     }
 }

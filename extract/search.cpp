@@ -23,11 +23,11 @@ namespace karven {
 namespace {
 
 void print_opening_messages(bool all_nets) {
-    if (!all_nets) say("\nSearching For System Information %s ", options.sysinfo_text);
-    if (all_nets) say("Formatting System Information For ALL Nets");
-    else if (options.net_mode) say("For Net%s ", options.net_number);
-    say("\n");
-    if (options.opt_terse) say("Formatting output for 80 characters per line\n");
+    if (!all_nets) progress("\nSearching For System Information %s ", options.sysinfo_text);
+    if (all_nets) progress("Formatting System Information For ALL Nets");
+    else if (options.net_mode) progress("For Net%s ", options.net_number);
+    progress("\n");
+    if (options.opt_terse) progress("Formatting output for 80 characters per line\n");
 }
 
 // The section the scan stands in, and what has been written.

@@ -20,11 +20,14 @@
 // switch at all. A run with /U is not compared with a run on another form
 // of the nodelist, which changes the diff as well as the list.
 //
-// Standard output is /dev/null (the console messages), or /dev/full for
-// runs that meet a terminal refusing every write; standard input is
-// /dev/null (no terminal: no pause prompt). With FUZZ_RUN_SHOW set
-// in the environment, each command line is printed to standard error and
-// the console messages stay on standard output, to see what an input does.
+// Standard output is /dev/null, or /dev/full for runs that meet a terminal
+// refusing every write; standard input is /dev/null (no terminal: no pause
+// prompt). The console messages go to standard output, or to standard
+// error when the listing goes to standard output; during a run standard
+// error is /dev/null too, while the sanitizers report on the fuzzer's own.
+// With FUZZ_RUN_SHOW set in the environment, each command line is printed
+// to standard error and the console messages are left where they go, to
+// see what an input does.
 // The runs take place in a scratch directory of their own, emptied before
 // each run. Each run must end with status 0, 1 or 2. With `same_twice`, the
 // run is made twice from the same files, and both must give the same status
@@ -43,6 +46,8 @@
 #include "nodelist/archive.hpp"
 #include "nodelist/crc.hpp"
 #include "platform/clock.hpp"
+
+#include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -69,6 +74,7 @@ std::time_t pinned_clock() { return pinned_time; }
 
 std::string scratch;  // the directory the runs take place in
 bool show = false;    // FUZZ_RUN_SHOW set: print each command line, keep the console
+int null_errors = -1;  // /dev/null, standard error during a run unless `show`
 
 enum run_flags : std::uint8_t {
     same_twice = 1,      // run twice from the same files and compare
@@ -344,7 +350,13 @@ int run(const request& r) {
         ::dup2(full, STDOUT_FILENO);
         ::close(full);
     }
+    const int saved_errors = show ? -1 : ::dup(STDERR_FILENO);
+    if (saved_errors >= 0) ::dup2(null_errors, STDERR_FILENO);
     const int status = karven::run_karven(static_cast<int>(words.size()), argv.data());
+    if (saved_errors >= 0) {
+        ::dup2(saved_errors, STDERR_FILENO);
+        ::close(saved_errors);
+    }
     if (saved_output >= 0) {
         ::dup2(saved_output, STDOUT_FILENO);
         ::close(saved_output);
@@ -390,6 +402,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (null_out < 0 || null_in < 0) std::abort();
     if (!show) ::dup2(null_out, STDOUT_FILENO);
     ::dup2(null_in, STDIN_FILENO);
+    null_errors = ::dup(null_out);
+    // The sanitizers report on the fuzzer's standard error, also while a
+    // run has its own on /dev/null.
+    if (const int log = ::dup(STDERR_FILENO); log >= 0)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(log)));
     ::close(null_out);
     ::close(null_in);
     karven::set_clock_source(pinned_clock);

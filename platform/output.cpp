@@ -5,6 +5,7 @@
 #include "platform/writer.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 namespace karven {
 
 text_output console;
+text_output error_console;
+message_choice messages;
 
 namespace {
 
@@ -22,12 +25,18 @@ namespace {
 // smaller; it mostly holds messages.
 constexpr std::size_t file_buffer_size = 1024 * 1024;
 constexpr std::size_t console_buffer_size = 256 * 1024;
+constexpr std::size_t error_buffer_size = 4096;
 
 void prepare(text_output& out, std::size_t size) {
     out.buffer.resize(size);
     out.used = 0;
     out.failed = false;
     out.error = 0;
+}
+
+bool open_for_writing(int fd) {
+    const int mode = ::fcntl(fd, F_GETFL);
+    return mode >= 0 && (mode & O_ACCMODE) != O_RDONLY;
 }
 
 void note_failure(text_output& out, int error) {
@@ -76,7 +85,7 @@ void write_all(text_output& out, const char* data, std::size_t size) {
 // Writes out what is buffered; in an appended file only up to the last
 // line end, keeping the unfinished line for the next write.
 void write_buffer(text_output& out, bool everything) {
-    if (out.fd < 0 || out.used == 0) return;
+    if (out.fd < 0 || out.used == 0 || out.held) return;
     std::size_t count = out.used;
     if (out.whole_lines && !everything) {
         const char* last_end = static_cast<const char*>(::memrchr(out.buffer.data(), '\n', out.used));
@@ -92,7 +101,7 @@ void write_buffer(text_output& out, bool everything) {
 // one fills. (An appended file is written at once by make_room instead, so
 // that a write that fails part way can be cut back to its last line end.)
 void drain(text_output& out) {
-    if (out.fd < 0 || out.used == 0) return;
+    if (out.fd < 0 || out.used == 0 || out.held) return;
     if (out.failed) {
         out.used = 0;  // nothing more is written
         return;
@@ -110,7 +119,7 @@ void make_room(text_output& out, std::size_t size) {
 
 inline void append(text_output& out, const char* data, std::size_t size) {
     if (out.buffer.size() - out.used < size) {
-        if (!out.whole_lines && out.fd >= 0) {
+        if (!out.whole_lines && !out.held && out.fd >= 0) {
             if (size >= out.buffer.size()) {  // more than a buffer: written at once, behind the buffered bytes
                 write_buffer(out, true);
                 write_all(out, data, size);
@@ -138,15 +147,71 @@ void start_file_stream(text_output& out, int fd, const std::string& name) {
     prepare(out, file_buffer_size);
 }
 
-bool open_console(text_output& out, std::string name) {
-    int mode = ::fcntl(STDOUT_FILENO, F_GETFL);
-    if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) return false;
-    out.fd = STDOUT_FILENO;
+namespace {
+
+// A stream with LF line ends on a descriptor the process was given.
+bool open_standard_stream(text_output& out, int fd, std::string name, std::size_t buffer_size) {
+    if (!open_for_writing(fd)) return false;
+    out.fd = fd;
     out.crlf = false;
     out.owns_fd = false;
     out.name = std::move(name);
-    if (out.buffer.empty()) prepare(out, console_buffer_size);
+    if (out.buffer.empty()) prepare(out, buffer_size);
     return true;
+}
+
+// Standard error; where it is not open for writing, the stream stays
+// closed and drops what it is given.
+void open_error_console() {
+    if (!is_open(error_console))
+        (void)open_standard_stream(error_console, STDERR_FILENO, "standard error", error_buffer_size);
+}
+
+}  // namespace
+
+bool open_console(text_output& out, std::string name) {
+    return open_standard_stream(out, STDOUT_FILENO, std::move(name), console_buffer_size);
+}
+
+void hold_messages() {
+    messages.stream = &console;
+    // Where standard output cannot be written, standard error is the one
+    // place left to see them.
+    if (!is_open(console)) {
+        open_error_console();
+        messages.stream = &error_console;
+    }
+    messages.stream->held = true;
+}
+
+void choose_message_stream(bool listing_on_standard_output) {
+    const bool was_held = messages.stream->held;
+    messages.stream->held = false;
+    if (listing_on_standard_output && messages.stream == &console && !::isatty(STDOUT_FILENO)) {
+        open_error_console();
+        if (was_held && console.used > 0) {
+            // Nothing but messages is in the console's buffer yet.
+            put_bytes(error_console, std::string_view(console.buffer.data(), console.used));
+            console.used = 0;
+        }
+        messages.stream = &error_console;
+    }
+    show_messages();
+}
+
+void show_messages() {
+    if (messages.stream != &console) flush_output(console);
+    flush_output(*messages.stream);
+}
+
+void end_as_closed_pipe() {
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+    ::raise(SIGPIPE);
+    ::_exit(128 + SIGPIPE);
 }
 
 void put_bytes(text_output& out, std::string_view bytes) {

@@ -34,6 +34,7 @@ struct text_output {
     bool blank_nul = false;    // write a NUL byte of text as a blank (packet message text)
     bool whole_lines = false;  // every write ends at a line end (an appended file)
     bool created = false;      // an appended file that this run made
+    bool held = false;         // kept in the buffer, written nowhere until choose_message_stream
     std::string name;          // as shown in messages
     std::vector<char> buffer;
     std::size_t used = 0;
@@ -135,14 +136,53 @@ bool close_output(text_output& out, bool keep = true);
 // begin a line of its own. The file itself is opened by its real name.
 [[nodiscard]] std::string shown_name(std::string_view name);
 
-// Standard output for the program's messages.
+// Standard output: the terminal's listing, and the program's messages
+// unless they go to standard error.
 extern text_output console;
+// Standard error, for the messages of a run whose listing has standard
+// output to itself.
+extern text_output error_console;
+
+// Where a run's messages go and which of them are shown.
+struct message_choice {
+    text_output* stream = &console;  // the console, or error_console
+    bool quiet = false;              // progress lines are dropped
+};
+
+extern message_choice messages;
+
+// Keeps the messages from now on in their stream's buffer (the console's,
+// or standard error's where standard output cannot be written), until the
+// run knows where its listing goes.
+void hold_messages();
+// Sends the messages from now on, and those held, to standard error when
+// the listing goes to standard output and that is no terminal; else to
+// the console, as before. A later call may still move them to standard
+// error, never back.
+void choose_message_stream(bool listing_on_standard_output);
+
+// Makes the messages printed so far visible, behind the listing bytes
+// the console holds when the two go to different streams: where both
+// reach one file or terminal, they arrive in the order they were written.
+void show_messages();
+
+// Ends the process as a write to a closed pipe does when SIGPIPE is not
+// ignored, quietly with the shell's status 141, as cat and grep end.
+[[noreturn]] void end_as_closed_pipe();
 
 // Prints a console message and makes it visible at once.
 template <typename... Args>
 void say(std::string_view format, const Args&... args) {
-    print(console, format, args...);
-    flush_output(console);
+    print(*messages.stream, format, args...);
+    show_messages();
+}
+
+// Prints a progress line, one that tells how the run goes (the banner, the
+// files used, each step), dropped under --quiet, which keeps the warnings
+// and errors that say() prints.
+template <typename... Args>
+void progress(std::string_view format, const Args&... args) {
+    if (!messages.quiet) say(format, args...);
 }
 
 }  // namespace karven

@@ -918,10 +918,11 @@ protected:
 // of them (what a pipe holds before its reader stops is 64 KiB).
 TEST_F(NoPause, LeavesStandardInputUnread) {
     const program_result r = run_karven(dir, {.args = {"/C"}, .clock = monday, .input = "y\n", .endless_input = true});
-    const std::string console = monday_banner + default_input +
-                                "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + processing +
-                                "\nExtracting Comments from: NODELIST.060\n;S A comment\n" + ends;
-    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    const std::string messages = monday_banner + default_input +
+                                 "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + processing +
+                                 "\nExtracting Comments from: NODELIST.060\n" + ends;
+    EXPECT_EQ(r.errors, messages) << describe_difference(messages, r.errors);
+    EXPECT_EQ(r.console, ";S A comment\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_LT(r.input_written, 1u << 20) << "standard input was read";
 }
@@ -930,10 +931,11 @@ TEST_F(NoPause, LeavesStandardInputUnread) {
 TEST_F(NoPause, NodelistOnStandardInputIsReadWhole) {
     for (const std::string name : {"/dev/stdin", "-"}) {
         const program_result r = run_karven(dir, {.args = {"/I" + name, "/C"}, .clock = monday, .input = small_nodelist});
-        const std::string console = monday_banner + using_input(name) +
-                                    "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + processing +
-                                    "\nExtracting Comments from: " + name + "\n;S A comment\n" + ends;
-        EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+        const std::string messages = monday_banner + using_input(name) +
+                                     "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" + processing +
+                                     "\nExtracting Comments from: " + name + "\n" + ends;
+        EXPECT_EQ(r.errors, messages) << describe_difference(messages, r.errors);
+        EXPECT_EQ(r.console, ";S A comment\n");
         EXPECT_EQ(r.status, 0);
     }
 }

@@ -132,6 +132,24 @@ TEST(HeaderCrcOrder, WarningComesBeforeTheOutputIsClosed) {
     EXPECT_EQ(r.status, 1);
 }
 
+// Where the messages and a listing on standard output reach one pipe or
+// terminal (2>&1), the warning stands behind the listing, in the order the
+// two were written.
+TEST(HeaderCrcOrder, WarningFollowsAListingInOnePipe) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.060", damaged_nodelist());
+    ASSERT_EQ(run_karven(dir, {.args = {"/INODELIST.060", "/OOUT.TXT", "/N102"}}).status, 2);
+    const std::string listing = without_cr(dir.read("OUT.TXT"));
+    ASSERT_NE(listing.find("First BBS"), std::string::npos);
+    const program_result r = run_karven(dir, {.args = {"/INODELIST.060", "/OCON", "/N102"}, .merge_errors = true});
+    const std::string console = banner("Mon Mar 04 12:00:00 1991") +
+                                "Using INPUT FILE : NODELIST.060\nUsing OUTPUT FILE : CON\n\nProcessing...\n" +
+                                net_102 + listing + crc_warning(damaged_nodelist()) + "\nKARVEN ends.\n";
+    EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
+    EXPECT_EQ(r.status, 2);
+}
+
 // A nodelist read from a ZIP is checked the same way.
 TEST(HeaderCrcOrder, OfAZippedNodelistIsChecked) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";

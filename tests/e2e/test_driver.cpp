@@ -13,10 +13,11 @@ const std::string usage_pieces =
     "FORMAT IS:\n  KARVEN <arguments>    WHERE:\n "
     "  Arguments: \n"
     "   /I<input_file> /O<output_file> /N<net number> /Csufae /D /L\n"
-    "   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R\n"
+    "   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R /Q\n"
     "   /U<nodediff>\n"
     "   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n\n"
-    "Refer to program documentation for detailed explanations and examples.\n";
+    "Refer to program documentation for detailed explanations and examples.\n"
+    "See man karven for the details.\n";
 const std::string usage_text = "\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n" + usage_pieces;
 
 TEST(Driver, NoArgumentsPrintsUsageAndCreatesNothing) {
@@ -24,7 +25,9 @@ TEST(Driver, NoArgumentsPrintsUsageAndCreatesNothing) {
     scratch_dir dir;
     program_result r = run_karven(dir, {.args = {}, .clock = "1991-03-01 09:05:00"});
     std::string expected = banner("Fri Mar 01 09:05:00 1991") + usage_text + "\nKARVEN ends.\n";
-    EXPECT_EQ(r.console, expected) << describe_difference(expected, r.console);
+    // Standard output, where a listing would have gone, is a pipe here.
+    EXPECT_EQ(r.errors, expected) << describe_difference(expected, r.errors);
+    EXPECT_EQ(r.console, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(dir.names().empty());
 }
@@ -47,6 +50,7 @@ TEST(Driver, HelpAndVersionAnswerAtOnce) {
         dir.write("NODELIST.060", dos_text({";S a comment"}));
         program_result r = run_karven(dir, {.args = q.args, .input = "\n"});
         EXPECT_EQ(r.console, q.answer) << q.args.back() << ": " << describe_difference(q.answer, r.console);
+        EXPECT_EQ(r.errors, "") << q.args.back();
         EXPECT_EQ(r.status, 0) << q.args.back();
         EXPECT_EQ(dir.names(), std::vector<std::string>{"NODELIST.060"}) << q.args.back();
     }
@@ -57,10 +61,11 @@ TEST(Driver, HelpAndVersionAnswerAtOnce) {
 struct ending_case {
     const char* name;
     std::vector<std::string> args;
-    std::string typed;    // standard input
-    std::string console;  // behind the banner
+    std::string typed;     // standard input
+    std::string messages;  // behind the banner
     std::vector<std::string> names;  // the directory afterwards
     int status = 0;                  // 2 after a refused switch
+    bool into_a_file = false;        // else the listing goes to standard output, the messages to standard error
 };
 
 void PrintTo(const ending_case& c, std::ostream* os) { *os << c.name; }
@@ -73,15 +78,17 @@ const std::string no_extraction_end = "\nProcessing...\n\nNo Extraction Function
 
 std::string invalid_switch(const std::string& text) { return "WARNING Invalid Switch Specified >" + text + "<\n\n"; }
 
+std::string ignored(const std::string& text) { return "WARNING Argument ignored >" + text + "<\n\n"; }
+
 // 10,000 arguments: invalid switches, bare words and layout switches in turn.
 std::vector<std::string> many_arguments() {
     std::vector<std::string> args;
-    for (int i = 0; i < 10000; ++i) args.push_back(i % 3 == 0 ? "/q" : i % 3 == 1 ? "nodes" : "/L");
+    for (int i = 0; i < 10000; ++i) args.push_back(i % 3 == 0 ? "/b" : i % 3 == 1 ? "nodes" : "/L");
     return args;
 }
 std::string many_warnings() {
     std::string text;
-    for (int i = 0; i < 10000; i += 3) text += invalid_switch("/Q");
+    for (int i = 0; i < 10000; i += 3) text += invalid_switch("/B") + (i + 1 < 10000 ? ignored("nodes") : "");
     return text;
 }
 
@@ -93,8 +100,10 @@ TEST_P(RunWithoutExtraction, SaysSoAndSucceeds) {
     scratch_dir dir;
     dir.write("NODELIST.060", dos_text({";S a comment", ",1,Some_BBS,Town,Sysop,-Unpublished-,300"}));
     program_result r = run_karven(dir, {.args = c.args, .clock = "1991-03-04 12:00:00", .input = c.typed});
-    std::string expected = banner("Mon Mar 04 12:00:00 1991") + c.console;
-    EXPECT_EQ(r.console, expected) << describe_difference(expected, r.console);
+    std::string expected = banner("Mon Mar 04 12:00:00 1991") + c.messages;
+    const std::string& messages = c.into_a_file ? r.console : r.errors;
+    EXPECT_EQ(messages, expected) << describe_difference(expected, messages);
+    EXPECT_EQ(c.into_a_file ? r.errors : r.console, "");
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(dir.names(), c.names);
     if (dir.exists("out.txt")) {
@@ -105,18 +114,24 @@ TEST_P(RunWithoutExtraction, SaysSoAndSucceeds) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, RunWithoutExtraction,
     ::testing::Values(
-        ending_case{"bare_argument", {"nodes.txt"}, "\n", default_nodelist + to_terminal + no_extraction_end,
-                    {"NODELIST.060"}},
+        ending_case{"bare_argument", {"nodes.txt"}, "\n",
+                    ignored("nodes.txt") + default_nodelist + to_terminal + no_extraction_end, {"NODELIST.060"}, 2},
+        ending_case{"bare_argument_naming_a_file", {"NODELIST.060"}, "\n",
+                    "WARNING Argument ignored >NODELIST.060<\n    (use /INODELIST.060 to read it)\n\n" +
+                        default_nodelist + to_terminal + no_extraction_end,
+                    {"NODELIST.060"}, 2},
         ending_case{"layout_switches_into_a_file", {"/L", "/D", "/Oout.txt"}, "",
-                    default_nodelist + "Using OUTPUT FILE : out.txt\n" + no_extraction_end, {"NODELIST.060", "out.txt"}},
+                    default_nodelist + "Using OUTPUT FILE : out.txt\n" + no_extraction_end, {"NODELIST.060", "out.txt"},
+                    0, true},
         ending_case{"ten_thousand_arguments", many_arguments(), "\n",
                     many_warnings() + default_nodelist + to_terminal + no_extraction_end, {"NODELIST.060"}, 2},
         ending_case{"invalid_switch_of_100_kb", {"-z" + huge}, "\n",
                     invalid_switch("-Z" + std::string(142, 'Z')) + default_nodelist + to_terminal +
                         no_extraction_end,
                     {"NODELIST.060"}, 2},
-        ending_case{"bare_argument_of_100_kb", {huge}, "\n", default_nodelist + to_terminal + no_extraction_end,
-                    {"NODELIST.060"}}),
+        ending_case{"bare_argument_of_100_kb", {huge}, "\n",
+                    ignored(std::string(144, 'z')) + default_nodelist + to_terminal + no_extraction_end,
+                    {"NODELIST.060"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -132,7 +147,7 @@ struct status_case {
     const char* name;
     std::vector<std::string> args;
     int status;
-    std::string shown;  // a part of the console text that says why
+    std::string shown;  // a part of the messages that says why
 };
 
 void PrintTo(const status_case& c, std::ostream* os) { *os << c.name; }
@@ -147,8 +162,10 @@ TEST_P(ExitStatus, SaysWhatHappened) {
                                         "Region,10,Region_Ten,Place,Rae,1-555,9600",
                                         "Host,102,Net_102,Place,Hal,1-555,9600", ",1,Node_One,Place,Nod,1-555,2400"}));
     program_result r = run_karven(dir, {.args = c.args});
-    EXPECT_EQ(r.status, c.status) << r.console;
-    EXPECT_NE(r.console.find(c.shown), std::string::npos) << r.console;
+    // On standard output beside a file's listing, else on standard error.
+    const std::string messages = r.console + r.errors;
+    EXPECT_EQ(r.status, c.status) << messages;
+    EXPECT_NE(messages.find(c.shown), std::string::npos) << messages;
     // No row makes a packet: a refused /E makes none.
     for (const std::string& name : dir.names()) EXPECT_FALSE(name.ends_with(".PKT")) << name;
 }
@@ -165,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         status_case{"no_nodelist", {"/INOSUCH", "/N102"}, 1, "KARVEN ABORTS"},
         status_case{"output_not_written", {"/N102", "/O/dev/full"}, 1, "*** Error writing /dev/full ***"},
         status_case{"nodelist_not_read", {"/I/proc/self/mem", "/N102", "/Oout.txt"}, 1, "*** Error reading"},
-        status_case{"invalid_switch", {"/N102", "/Q", "/Oout.txt"}, 2, "WARNING Invalid Switch Specified >/Q<"},
+        status_case{"invalid_switch", {"/N102", "/B", "/Oout.txt"}, 2, "WARNING Invalid Switch Specified >/B<"},
+        status_case{"bare_argument", {"/N102", "NODELIST.060", "/Oout.txt"}, 2, "WARNING Argument ignored"},
+        status_case{"empty_output_name", {"/N102", "/O", "-q"}, 2, "WARNING Empty value for >/O<"},
         status_case{"wildcards", {"/N102", "/Oout*.txt"}, 2, "Wildcards are not allowed"},
         status_case{"null_net", {"/N", "/C", "/Oout.txt"}, 2, "WARNING NULL Net Number Specified"},
         status_case{"shrink_without_zone", {"/K", "/C", "/Oout.txt"}, 2,
@@ -186,12 +205,14 @@ INSTANTIATE_TEST_SUITE_P(
         status_case{"shrunk_region_not_found", {"/K1,99", "/Oout.txt"}, 2, "WARNING - REGION 99 not found"},
         status_case{"shrunk_zone_not_found", {"/K9", "/Oout.txt"}, 2, "WARNING - ZONE 9 not found"},
         status_case{"search_found_nothing", {"/SNOSUCH", "/Oout.txt"}, 2, "Unable to find listing for >NOSUCH<"},
-        status_case{"both_apply", {"/Q", "/N102", "/O/dev/full"}, 1, "*** Error writing /dev/full ***"}),
+        status_case{"both_apply", {"/B", "/N102", "/O/dev/full"}, 1, "*** Error writing /dev/full ***"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A value may also be the argument behind its switch letter, as other
 // programs take it: the run is the one with the value written behind the
-// letter. An argument that begins with "/" or "-" is never taken as one.
+// letter. In the dash form that argument is the value whatever it begins
+// with; in the slash form, and for /C, one that begins with "/" or "-" is
+// not taken.
 struct separate_case {
     const char* name;
     std::vector<std::string> separate;
@@ -217,6 +238,7 @@ TEST_P(SeparateValue, IsTakenAsIfJoined) {
     program_result a = run_karven(one, {.args = c.separate});
     program_result b = run_karven(other, {.args = c.joined});
     EXPECT_EQ(a.console, b.console) << describe_difference(b.console, a.console);
+    EXPECT_EQ(a.errors, b.errors) << describe_difference(b.errors, a.errors);
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(one.names(), other.names());
     for (const std::string& name : one.names())
@@ -236,9 +258,40 @@ INSTANTIATE_TEST_SUITE_P(
         separate_case{"all_nets", {"/N", "*", "/Oout.txt"}, {"/N*", "/Oout.txt"}},
         separate_case{"wildcard_in_the_value", {"-i", "Nodes*", "/N102", "/Oout.txt"},
                       {"/INodes*", "/N102", "/Oout.txt"}},
-        separate_case{"dash_value_not_taken", {"-c", "-n102", "/Oout.txt"}, {"/C", "/N102", "/Oout.txt"}},
+        separate_case{"dash_values_of_any_beginning", {"-o", "-", "-n", "102", "-s", "-555"}, {"/O-", "/N102", "/S-555"}},
+        separate_case{"kinds_not_taken_from_a_switch", {"-c", "-n102", "/Oout.txt"}, {"/C", "/N102", "/Oout.txt"}},
         separate_case{"slash_value_not_taken", {"/O", "/N102"}, {"/O", "/N102"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A shell user's habits: paths of the dash form's next argument, an empty
+// /O or /I value, which is as if the switch had not been given.
+TEST(ShellHabits, DashFormPathsAndEmptyValues) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    const std::string nodelist = dos_text({"Host,102,Net_102,Place,Hal,1-555,9600", ",1,Node_One,Place,Nod,1-555,2400"});
+    dir.write("Nodes.Txt", nodelist);
+    dir.write("NODELIST.060", nodelist);
+    program_result by_path = run_karven(dir, {.args = {"-i", dir.path + "/Nodes.Txt", "-n", "102", "-o", dir.path + "/net.txt"}});
+    EXPECT_EQ(by_path.status, 0) << by_path.console;
+    EXPECT_NE(by_path.console.find("Using OUTPUT FILE : " + dir.path + "/net.txt\n"), std::string::npos) << by_path.console;
+    EXPECT_NE(dir.read("net.txt").find("Node One"), std::string::npos);
+
+    // The listing goes to standard output as without /O; the warning comes
+    // before the nodelist is looked for.
+    program_result no_name = run_karven(dir, {.args = {"-i", "Nodes.Txt", "/N102", "/O"}});
+    EXPECT_EQ(no_name.status, 2);
+    const std::string warned = "WARNING Empty value for >/O<\n\nUsing INPUT FILE : Nodes.Txt\n";
+    EXPECT_NE(no_name.errors.find(warned), std::string::npos) << no_name.errors;
+    EXPECT_NE(no_name.console.find("Node One"), std::string::npos) << no_name.console;
+
+    program_result no_input = run_karven(dir, {.args = {"/N102", "/Onet.txt", "-i"}});
+    EXPECT_EQ(no_input.status, 2);
+    EXPECT_NE(no_input.console.find("WARNING Empty value for >-i<\n\nNO INPUT FILE SPECIFIED, TRYING INPUT FILE : "
+                                    "NODELIST.060\n"),
+              std::string::npos)
+        << no_input.console;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODELIST.060", "Nodes.Txt", "net.txt"}));
+}
 
 // "-" as the output is standard output, exactly as CON; under /E, like
 // CON, it is only the packet name's prefix.
@@ -248,9 +301,11 @@ TEST(DashOutput, IsTheConsoleOrAPrefix) {
     dir.write("NODELIST.060", dos_text({"Host,102,Net_102,Place,Hal,1-555,9600", ",1,Node_One,Place,Nod,1-555,2400"}));
     program_result dash = run_karven(dir, {.args = {"/O-", "/N102"}});
     program_result con = run_karven(dir, {.args = {"/OCON", "/N102"}});
-    std::string expected = con.console;
+    std::string expected = con.errors;
     expected.replace(expected.find("FILE : CON\n"), 11, "FILE : -\n");
-    EXPECT_EQ(dash.console, expected) << describe_difference(expected, dash.console);
+    EXPECT_EQ(dash.errors, expected) << describe_difference(expected, dash.errors);
+    EXPECT_EQ(dash.console, con.console);
+    EXPECT_NE(dash.console.find("LISTING FOR NET102"), std::string::npos);
     EXPECT_EQ(dash.status, 0);
     program_result packet = run_karven(dir, {.args = {"/O-", "/N102", "/EAREA,1,102,0,1,102,57"}});
     EXPECT_EQ(packet.status, 0) << packet.console;

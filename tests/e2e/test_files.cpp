@@ -169,8 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Lists/NODELIST.122", "Lists/nodelist.122"}, {"/ILists/Nodelist.122"},
                    using_input("Lists/Nodelist.122") + found_as("Lists/NODELIST.122") + opened("Lists/NODELIST.122"),
                    0, "Lists/NODELIST.122"},
-        input_case{"empty_name_tries_day_number_alone", monday, monday_greeting, {}, {".060"}, {"/I"},
-                   using_input("") + error_opening("") + trying_input(".060") + opened(".060"), 0, ".060"},
+        input_case{"empty_name_is_as_if_not_given", monday, monday_greeting, {}, {".060", "NODELIST.060"}, {"/I"},
+                   "WARNING Empty value for >/I<\n\n" + default_input("NODELIST.060") + opened("NODELIST.060"), 2,
+                   "NODELIST.060"},
         input_case{"directory_is_not_a_nodelist", monday, monday_greeting, {"NLDIR"}, {"NLDIR.060"}, {"/INLDIR"},
                    using_input("NLDIR") + error_opening("NLDIR", is_a_directory) + trying_input("NLDIR.060") +
                        opened("NLDIR.060"),
@@ -249,6 +250,9 @@ struct output_case {
     std::vector<file_bytes> contents;  // files whose bytes are checked after the run
     std::vector<std::string> names;    // every name in the directory after the run
     std::string inside = "";           // a file made inside a directory of `names`
+    // What standard output gets when the switches send the listing there:
+    // the listing alone, the messages going to standard error.
+    std::string listing = "";
 };
 
 void PrintTo(const output_case& c, std::ostream* os) { *os << c.name; }
@@ -265,7 +269,11 @@ TEST_P(OutputSelection, OpensTheOutput) {
 
     program_result r = run_karven(dir, {.args = c.args, .clock = monday, .input = c.typed});
     std::string expected = monday_banner + default_input("NODELIST.060") + c.console;
-    EXPECT_EQ(r.console, expected) << describe_difference(expected, r.console);
+    const std::string& messages = c.listing.empty() ? r.console : r.errors;
+    EXPECT_EQ(messages, expected) << describe_difference(expected, messages);
+    if (!c.listing.empty()) {
+        EXPECT_EQ(r.console, c.listing);
+    }
     EXPECT_EQ(r.status, c.status);
     for (const file_bytes& f : c.contents) {
         std::string got = dir.read(f.name);
@@ -298,16 +306,17 @@ INSTANTIATE_TEST_SUITE_P(
                     using_output("Out File") + processing + written, 0,
                     {{"Out File", crlf(listed)}, {"OUT FILE", old_bytes}}, {"NODELIST.060", "OUT FILE", "Out File"}},
         output_case{"append_without_output_file_changes_nothing", {}, {}, {"/A", "/C"}, "\n",
-                    to_terminal + processing + shown, 0, {}, {"NODELIST.060"}},
+                    to_terminal + processing + written, 0, {}, {"NODELIST.060"}, "", listed},
         // Standard input is a pipe: no one can answer a prompt there.
         output_case{"terminal_without_a_person_is_not_paused", {}, {}, {"/C"}, "go ahead\nmore\n",
-                    to_terminal + processing + shown, 0, {}, {"NODELIST.060"}},
+                    to_terminal + processing + written, 0, {}, {"NODELIST.060"}, "", listed},
         output_case{"console_name_upper_case", {}, {}, {"/C", "/OCON"}, "",
-                    using_output("CON") + processing + shown, 0, {}, {"NODELIST.060"}},
-        output_case{"console_name_any_case", {}, {}, {"/C", "/OcoN"}, "", using_output("coN") + processing + shown,
-                    0, {}, {"NODELIST.060"}},
+                    using_output("CON") + processing + written, 0, {}, {"NODELIST.060"}, "", listed},
+        output_case{"console_name_any_case", {}, {}, {"/C", "/OcoN"}, "", using_output("coN") + processing + written,
+                    0, {}, {"NODELIST.060"}, "", listed},
         output_case{"console_name_with_append", {}, {}, {"/C", "/Ocon", "/A"}, "",
-                    using_output("con") + appending("con") + processing + shown, 0, {}, {"NODELIST.060"}},
+                    using_output("con") + appending("con") + processing + written, 0, {}, {"NODELIST.060"}, "",
+                    listed},
         output_case{"missing_directory_falls_back_to_terminal", {}, {}, {"/C", "/Onodir/out.txt"}, "\n",
                     using_output("nodir/out.txt") + invalid_output + reason(no_such_file) + processing + shown, 2, {},
                     {"NODELIST.060"}},
@@ -445,6 +454,8 @@ TEST(UnwritableTerminal, AbortsTheRun) {
         program_result r = run_karven(dir, {.args = args, .clock = monday, .input = "\n", .close_stdout = true});
         EXPECT_EQ(r.console, "");
         EXPECT_EQ(r.status, 1) << args.back();
+        // Said where it can be seen.
+        EXPECT_NE(r.errors.find(device_error("Bad file descriptor") + aborts), std::string::npos) << r.errors;
         EXPECT_EQ(dir.names(), sorted({"NODELIST.060"}));
     }
 }

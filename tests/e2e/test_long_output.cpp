@@ -77,14 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
         long_run_case{"shrunk_zone_on_one_processor", {"/K2"}, true, zone_only_warnings, zone_2_message, zone_2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// On the terminal the listing and the console messages share standard
-// output: the opening message before the listing, the closing one behind it.
+// Where the listing and the messages reach one pipe, file or terminal
+// (2>&1), they arrive in the order they were written: the opening message
+// before the listing, the closing one behind it.
 TEST(LongListingOnTheTerminal, StandsBetweenTheMessages) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const std::vector<std::string> lines = lines_as_read(long_nodelist());
     scratch_dir dir;
     dir.write(fixture_name, long_nodelist());
-    program_result r = run_karven(dir, {.args = {"/I" + fixture_name, "/OCON", "/N*"}, .clock = "1991-03-04 12:00:00"});
+    program_result r = run_karven(
+        dir, {.args = {"/I" + fixture_name, "/OCON", "/N*"}, .clock = "1991-03-04 12:00:00", .merge_errors = true});
     const std::string console = banner("Mon Mar 04 12:00:00 1991") + "Using INPUT FILE : " + fixture_name +
                                 "\nUsing OUTPUT FILE : CON\n\nProcessing...\n" + all_nets_message +
                                 all_nets_in_columns(lines) + "\nKARVEN ends.\n";

@@ -1,7 +1,8 @@
 // The pause prompt at a real terminal (a pseudo-terminal the test opens):
 // it is shown, and one typed line taken, only when standard input and
 // standard output are both the terminal; the line is taken whole, however
-// long, and nothing behind it.
+// long, and nothing behind it. Standard error is the terminal, as a shell
+// leaves it.
 #include "support/run_program.hpp"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ const std::string prompt = "\nPress RETURN to continue: ";
 
 struct terminal_run {
     std::string shown;   // what the program wrote on its standard output
+    std::string at_terminal;  // what it wrote on the terminal when that is not its standard output
     int status = -1;
     std::string unread;  // what was typed at the terminal and not read
 };
@@ -55,6 +57,7 @@ terminal_run run_at_terminal(const scratch_dir& dir, const std::vector<std::stri
     if (pid == 0) {
         ::dup2(input_is_terminal ? slave : input[0], STDIN_FILENO);
         ::dup2(output_is_terminal ? slave : output[1], STDOUT_FILENO);
+        ::dup2(slave, STDERR_FILENO);
         for (int fd : {master, slave, output[0], output[1], input[0], input[1]}) ::close(fd);
         exec_karven(dir, "1991-03-04 12:00:00", args);
     }
@@ -78,6 +81,9 @@ terminal_run run_at_terminal(const scratch_dir& dir, const std::vector<std::stri
         pollfd fds[2] = {{from, POLLIN, 0}, {master, static_cast<short>(pending.empty() ? 0 : POLLOUT), 0}};
         ::poll(fds, 2, 20);
         for (ssize_t n; (n = ::read(from, chunk, sizeof chunk)) > 0;) result.shown.append(chunk, static_cast<std::size_t>(n));
+        if (!output_is_terminal)
+            for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;)
+                result.at_terminal.append(chunk, static_cast<std::size_t>(n));
         if (!typed_yet && result.shown.find(prompt) != std::string::npos) {
             pending = typed;
             typed_yet = true;
@@ -94,6 +100,9 @@ terminal_run run_at_terminal(const scratch_dir& dir, const std::vector<std::stri
         ADD_FAILURE() << "the program did not end; it showed:\n" << result.shown;
     }
     for (ssize_t n; (n = ::read(from, chunk, sizeof chunk)) > 0;) result.shown.append(chunk, static_cast<std::size_t>(n));
+    if (!output_is_terminal)
+        for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;)
+            result.at_terminal.append(chunk, static_cast<std::size_t>(n));
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     // What the program left in the terminal's input.
     ::fcntl(slave, F_SETFL, O_NONBLOCK);
@@ -122,13 +131,20 @@ TEST_P(PauseAtTerminal, AsksOnlyAPersonAtTheTerminal) {
     scratch_dir dir;
     dir.write("NODELIST.060", dos_text({";S A comment", ",1,Some_BBS,Town,Sysop,-Unpublished-,300"}));
     const terminal_run r = run_at_terminal(dir, {"/C"}, c.typed, c.input_is_terminal, c.output_is_terminal);
-    const std::string expected = banner("Mon Mar 04 12:00:00 1991") +
-                                 "NO INPUT FILE SPECIFIED, TRYING INPUT FILE : NODELIST.060\n"
-                                 "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" +
-                                 (c.prompted ? prompt + "\n" : "") +
-                                 "\nProcessing...\n\nExtracting Comments from: NODELIST.060\n;S A comment\n"
-                                 "\nKARVEN ends.\n";
+    const std::string listing = ";S A comment\n";
+    const std::string before = banner("Mon Mar 04 12:00:00 1991") +
+                               "NO INPUT FILE SPECIFIED, TRYING INPUT FILE : NODELIST.060\n"
+                               "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n" +
+                               (c.prompted ? prompt + "\n" : "") +
+                               "\nProcessing...\n\nExtracting Comments from: NODELIST.060\n";
+    const std::string after = "\nKARVEN ends.\n";
+    // Standard output redirected gets the listing alone; the messages stay
+    // on the terminal.
+    const std::string expected = c.output_is_terminal ? before + listing + after : listing;
     EXPECT_EQ(r.shown, expected) << describe_difference(expected, r.shown);
+    if (!c.output_is_terminal) {
+        EXPECT_EQ(r.at_terminal, before + after);
+    }
     EXPECT_EQ(r.status, 0);
     if (c.input_is_terminal) {
         EXPECT_EQ(r.unread.size(), c.unread.size());

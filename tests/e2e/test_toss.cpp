@@ -217,9 +217,11 @@ TEST_P(Toss, MessageArrivesInTheEchoAreaWithTheListingAsText) {
                     (l.rfind("\x01MSGID", 0) != 0 && l.find("forged (9:9)") == std::string::npos))
             << testing::PrintToString(l);
     const program_result on_console = run_karven(dir, {.args = {"/INODELIST.Z57", "/OCON", "/N102"}, .clock = c.clock});
-    EXPECT_NE(on_console.console.find("Reading " + shown + " from archive NODELIST.Z57\n"), std::string::npos)
-        << on_console.console;
-    EXPECT_EQ(on_console.console.find_first_of("\r\x01\x1b"), std::string::npos) << on_console.console;
+    // The listing alone on standard output, a pipe here; the messages on standard error.
+    EXPECT_NE(on_console.errors.find("Reading " + shown + " from archive NODELIST.Z57\n"), std::string::npos)
+        << on_console.errors;
+    for (const std::string* text : {&on_console.console, &on_console.errors})
+        EXPECT_EQ(text->find_first_of("\r\x01\x1b"), std::string::npos) << *text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -461,8 +461,8 @@ TEST_F(FullDisk, KeepsTheOldListingAppendsNothingAndMakesNoPacket) {
 
 // Standard output is a pipe whose reader has gone (`| head -1` once head
 // has its line): a file or packet output is written all the same, exactly
-// as without the pipe; output to the console stops with the error where it
-// can be seen.
+// as without the pipe; a listing to the console ends the run at once and
+// quietly, as it ends cat: status 141, no error message, no closing line.
 TEST(ClosedConsole, CostsNoFileOutput) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     for (bool packet : {false, true}) {
@@ -502,8 +502,11 @@ TEST(ClosedConsole, AsTheOutputEndsTheRun) {
         background_run run = start_run(dir, {"/INODELIST.BIG", "/N*", output}, console[1]);
         ::close(console[1]);
         const finished_run done = finish_run(run);
-        EXPECT_EQ(done.status, 1) << output;
-        EXPECT_EQ(done.errors, "\n*** Error writing CON ***\n    Broken pipe\n") << output;
+        EXPECT_EQ(done.status, 128 + SIGPIPE) << output;
+        const std::string messages = banner("Mon Mar 04 12:00:00 1991") + "Using INPUT FILE : NODELIST.BIG\n" +
+                                     "Using OUTPUT FILE : " + std::string(output + 2) +
+                                     "\n\nProcessing...\nFormatting System Information For ALL Nets\n";
+        EXPECT_EQ(done.errors, messages) << describe_difference(messages, done.errors);
     }
 }
 
@@ -542,7 +545,7 @@ TEST(ReadError, LeavesNoOutputAndNoVerdict) {
 
 // A nodelist cut short while it is read: the run stops once the first
 // block's comments have filled the console pipe, the file is emptied, and
-// the run goes on to find it short.
+// the run goes on to find it short, which standard error says.
 TEST(ReadError, NodelistThatShrinksIsNotTakenAsComplete) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
@@ -567,14 +570,16 @@ TEST(ReadError, NodelistThatShrinksIsNotTakenAsComplete) {
     EXPECT_EQ(done.status, 1);
     const std::string tail =
         "\n*** Error reading NODELIST.060 ***\n    the file was cut short while it was read\n\nKARVEN ends.\n";
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    ASSERT_GE(done.errors.size(), tail.size());
+    EXPECT_EQ(done.errors.substr(done.errors.size() - tail.size()), tail);
+    EXPECT_EQ(text.find("KARVEN"), std::string::npos) << "standard output carries the comments alone";
 }
 
 // ------------------------------- /O naming what standard output writes
 
-// The listing and the messages go through one stream, in order, as with
-// /OCON: nothing lands over anything else.
+// The listing goes through the console stream, as with /OCON, so nothing
+// lands over anything else; the messages go to standard error, as with
+// /OCON into a pipe.
 TEST(OutputIsStandardOutput, IsTheConsole) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const std::string nodelist = generated_nodelist("200k", 1);
@@ -590,11 +595,12 @@ TEST(OutputIsStandardOutput, IsTheConsole) {
         ::close(out);
         const finished_run done = finish_run(run);
         EXPECT_EQ(done.status, 0) << name;
-        std::string expected = con.console;
+        std::string messages = con.errors;
         const std::string shown = "Using OUTPUT FILE : CON\n";
-        expected.replace(expected.find(shown), shown.size(), "Using OUTPUT FILE : " + name + "\n");
+        messages.replace(messages.find(shown), shown.size(), "Using OUTPUT FILE : " + name + "\n");
+        EXPECT_EQ(done.errors, messages) << name << ": " << describe_difference(messages, done.errors);
         const std::string got = dir.read("list.txt");
-        EXPECT_TRUE(got == expected) << name << ": " << describe_difference(expected, got);
+        EXPECT_TRUE(got == con.console) << name << ": " << describe_difference(con.console, got);
     }
 }
 

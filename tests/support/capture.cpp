@@ -59,12 +59,15 @@ std::string capture_console(const std::function<void()>& body) {
     std::string path;
     int fd = scratch_file(path);
     text_output saved = console;
+    const message_choice saved_choice = messages;
     console = text_output{};
     console.fd = fd;
     console.buffer.resize(4096);
+    messages = message_choice{};  // an earlier run may have sent them to standard error
     body();
     flush_output(console);
     console = saved;
+    messages = saved_choice;
     std::string bytes = read_back(fd);
     ::close(fd);
     ::unlink(path.c_str());

@@ -137,8 +137,8 @@ int wait_for_exit(pid_t pid) {
 
 program_result run_karven(const scratch_dir& dir, const run_request& request) {
     program_result result;
-    int to_child[2], from_child[2];
-    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) {
+    int to_child[2], from_child[2], errors_from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0 || ::pipe(errors_from_child) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return result;
     }
@@ -152,6 +152,7 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
     if (pid == 0) {
         ::dup2(to_child[0], STDIN_FILENO);
         ::dup2(from_child[1], STDOUT_FILENO);
+        ::dup2(request.merge_errors ? from_child[1] : errors_from_child[1], STDERR_FILENO);
         // A closed descriptor 1 would be taken by the first file opened
         // in the child, so "closed" is standard output open for reading
         // only.
@@ -160,7 +161,9 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
             ::dup2(read_only, STDOUT_FILENO);
             ::close(read_only);
         }
-        for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+        for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], errors_from_child[0],
+                       errors_from_child[1]})
+            ::close(fd);
         if (request.one_processor) {
             cpu_set_t allowed, one;
             CPU_ZERO(&one);
@@ -176,24 +179,36 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
     }
     ::close(to_child[0]);
     ::close(from_child[1]);
+    ::close(errors_from_child[1]);
     ::signal(SIGPIPE, SIG_IGN);
 
-    // Feed standard input and drain standard output together, so that
-    // neither side blocks on a full pipe.
+    // Feed standard input and drain standard output and standard error
+    // together, so that no side blocks on a full pipe.
     std::size_t fed = 0;
     int in_fd = to_child[1];
     if (request.input.empty()) {
         ::close(in_fd);
         in_fd = -1;
     }
-    char chunk[65536];
-    for (;;) {
-        pollfd fds[2] = {{from_child[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
-        if (::poll(fds, in_fd >= 0 ? 2 : 1, -1) < 0) {
+    int out_fd = from_child[0];
+    int errors_fd = errors_from_child[0];
+    // Reads what has come on `fd` into `text`; closes it at its end.
+    std::vector<char> chunk(65536);
+    auto take = [&chunk](int& fd, std::string& text, std::size_t most) {
+        ssize_t n = ::read(fd, chunk.data(), std::min(chunk.size(), most - std::min(most, text.size())));
+        if (n > 0) text.append(chunk.data(), static_cast<std::size_t>(n));
+        if (n <= 0 || text.size() >= most) {
+            ::close(fd);
+            fd = -1;
+        }
+    };
+    while (out_fd >= 0 || errors_fd >= 0) {
+        pollfd fds[3] = {{out_fd, POLLIN, 0}, {errors_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
+        if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        if (in_fd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t n = ::write(in_fd, request.input.data() + fed, std::min<std::size_t>(request.input.size() - fed, 65536));
             if (n > 0) fed += static_cast<std::size_t>(n);
             if (n > 0) result.input_written += static_cast<std::size_t>(n);
@@ -204,14 +219,12 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
                 in_fd = -1;
             }
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            ssize_t n = ::read(from_child[0], chunk, sizeof chunk);
-            if (n <= 0) break;
-            result.console.append(chunk, static_cast<std::size_t>(n));
-        }
+        if (out_fd >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            take(out_fd, result.console, request.read_most);
+        if (errors_fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            take(errors_fd, result.errors, std::string::npos);
     }
     if (in_fd >= 0) ::close(in_fd);
-    ::close(from_child[0]);
     result.status = wait_for_exit(pid);
     if (result.status == 127) ADD_FAILURE() << "could not start " << KARVEN_BINARY;
     if (request.measure_memory) {
@@ -257,6 +270,13 @@ std::string crlf(const std::string& text) {
         if (c == '\n') out += '\r';
         out += c;
     }
+    return out;
+}
+
+std::string without_cr(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
     return out;
 }
 

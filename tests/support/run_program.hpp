@@ -29,6 +29,7 @@ struct scratch_dir {
 
 struct program_result {
     std::string console;  // everything on standard output
+    std::string errors;   // everything on standard error
     int status = -1;      // exit status, or 128 + signal
     long max_rss_kb = 0;  // with measure_memory: the program's largest resident set, in KiB
     std::size_t input_written = 0;  // bytes put into standard input before the program stopped reading
@@ -39,6 +40,8 @@ struct run_request {
     std::string clock = "1991-03-04 12:00:00";  // local time of the run, in UTC
     std::string input;                           // standard input
     bool close_stdout = false;                   // start with standard output not writable
+    bool merge_errors = false;                   // standard error is standard output's pipe (2>&1)
+    std::size_t read_most = std::string::npos;   // close standard output once this much has come
     bool endless_input = false;                  // standard input is `input` again and again, until
                                                  // the program stops reading it (64 MiB at most)
     bool measure_memory = false;                 // find the program's largest resident set
@@ -76,6 +79,9 @@ std::string dos_text(const std::vector<std::string>& lines, bool ctrl_z = true);
 
 // "\n" replaced by "\r\n".
 std::string crlf(const std::string& text);
+
+// "\r\n" replaced by "\n": a file's text as standard output gets it.
+std::string without_cr(const std::string& text);
 
 // Console text up to and including the greeting at `clock` for a run.
 std::string banner(const std::string& greeting_time);

@@ -26,7 +26,10 @@ const std::string no_zone = "WARNING No Zone, Region or Net Information Specifie
 const std::string no_region =
     "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
 const std::string no_net = "WARNING Net Number NOT Specified\nKARVEN will include all NETS for the REGION specified\n\n";
-const std::string incomplete_echo = "WARNING Incomplete ECHO information. \n\n";
+const std::string incomplete_echo = "WARNING Incomplete ECHO information. \n"
+                                    "    (seven values are needed: area,hzone,hnet,hnode,zone,net,node)\n\n";
+std::string ignored(const std::string& argument) { return "WARNING Argument ignored >" + argument + "<\n\n"; }
+std::string empty_value(const std::string& switch_text) { return "WARNING Empty value for >" + switch_text + "<\n\n"; }
 std::string invalid_address(const std::string& value) { return "WARNING Invalid ECHO address >" + value + "<\n\n"; }
 
 // Every switch case runs at this moment: Thursday 21 March 1991, 09:30:05 UTC.
@@ -137,7 +140,8 @@ const std::string long_file_name = "Weekly Lists/" + std::string(300, 'n') + ".T
 INSTANTIATE_TEST_SUITE_P(
     Prefixes, Switches,
     ::testing::Values(
-        switch_case{"bare_arguments_ignored", {"nodes.txt", "N102", "", "+O", "\\I"}, "", nothing},
+        switch_case{"bare_arguments_reported", {"nodes.txt", "N102", "", "+O", "\\I"},
+                    ignored("nodes.txt") + ignored("N102") + ignored("") + ignored("+O") + ignored("\\I"), nothing},
         switch_case{"slash_and_dash_any_case", {"/l", "-A", "-c", "/r"}, "",
                     [](run_options& o) {
                         o.opt_labels = o.opt_append = o.opt_comments = o.opt_raw = true;
@@ -145,10 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"prefix_alone", {"/", "-"}, invalid("/") + invalid("-"), nothing},
         switch_case{"letters_without_a_switch",
-                    {"/b", "/F", "/g", "/H", "/j", "/M", "/q", "/V", "/z", "/1", "//", "/?"},
+                    {"/b", "/F", "/g", "/H", "/j", "/M", "/V", "/z", "/1", "//", "/?", "--quieter"},
                     invalid("/B") + invalid("/F") + invalid("/G") + invalid("/H") + invalid("/J") + invalid("/M") +
-                        invalid("/Q") + invalid("/V") + invalid("/Z") + invalid("/1") + invalid("//") +
-                        invalid("/?"),
+                        invalid("/V") + invalid("/Z") + invalid("/1") + invalid("//") + invalid("/?") +
+                        invalid("--QUIETER"),
                     nothing},
         switch_case{"nodediffs_as_typed_wildcards_kept", {"/UNodeDiff.198", "-u/fido/nodediff.*", "/U"},
                     "WARNING Empty value for >/U<\n\n",
@@ -433,9 +437,12 @@ INSTANTIATE_TEST_SUITE_P(
                         o.out_name = "name";
                         o.in_name = "Nl, ";
                     }},
-        switch_case{"separators_only_give_empty_name", {"/O , "}, "",
-                    [](run_options& o) { o.have_output = true; }},
-        switch_case{"input_alone_gives_empty_name", {"/I"}, "", [](run_options& o) { o.have_input = true; }},
+        switch_case{"empty_names_leave_the_earlier_ones", {"/Onet.txt", "/O , ", "/I", "-o", "-I ,"},
+                    empty_value("/O , ") + empty_value("/I") + empty_value("-o") + empty_value("-I ,"),
+                    [](run_options& o) {
+                        o.have_output = true;
+                        o.out_name = "net.txt";
+                    }},
         switch_case{"long_name_not_cut", {"/O" + long_file_name}, "",
                     [](run_options& o) {
                         o.have_output = true;
@@ -487,6 +494,51 @@ INSTANTIATE_TEST_SUITE_P(
                       packet_name_case{"first_second_of_a_year", 1992, 1, 1, 0, 0, 0, "01000000.PKT"},
                       packet_name_case{"last_second_of_a_year", 1999, 12, 31, 23, 59, 59, "31235959.PKT"},
                       packet_name_case{"evening", 2024, 2, 9, 18, 7, 42, "09180742.PKT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// How the arguments pair up with their values before any is read, and
+// whether the run is quiet.
+struct joining_case {
+    const char* name;
+    std::vector<std::string> argv;
+    std::vector<std::string> joined;
+    bool quiet = false;
+};
+
+void PrintTo(const joining_case& c, std::ostream* os) { *os << c.name; }
+
+class JoinedArguments : public ::testing::TestWithParam<joining_case> {};
+
+TEST_P(JoinedArguments, PairSwitchesWithTheirValues) {
+    const joining_case& c = GetParam();
+    std::vector<std::string> words = c.argv;
+    words.insert(words.begin(), "karven");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    const std::vector<std::string> joined = join_switch_values(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(joined, c.joined);
+    EXPECT_EQ(asks_for_quiet(joined), c.quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, JoinedArguments,
+    ::testing::Values(
+        joining_case{"dash_form_takes_the_next_whatever_it_begins_with",
+                     {"-o", "/tmp/net.txt", "-I", "-", "-s", "-x-", "-n", "/", "-k", "-1", "-p", "-y", "-e", "/A,1"},
+                     {"-o/tmp/net.txt", "-I-", "-s-x-", "-n/", "-k-1", "-p-y", "-e/A,1"}},
+        joining_case{"slash_form_leaves_a_switch_alone",
+                     {"/O", "/tmp/net.txt", "/I", "nl.txt", "/o", "-"},
+                     {"/O", "/tmp/net.txt", "/Inl.txt", "/o", "-"}},
+        joining_case{"dash_c_takes_only_kinds", {"-c", "-n102", "-C", "SU"}, {"-c", "-n102", "-CSU"}},
+        joining_case{"a_value_behind_the_letter_takes_none", {"-n102", "net.txt", "-tall", "x"},
+                     {"-n102", "net.txt", "-tall", "x"}},
+        joining_case{"switches_without_values_take_none", {"-t", "-a", "nl.txt", "-q", "x"},
+                     {"-t", "-a", "nl.txt", "-q", "x"}, true},
+        joining_case{"a_switch_at_the_end_stays_empty", {"-n102", "-o"}, {"-n102", "-o"}},
+        joining_case{"quiet_in_either_form_and_case", {"/Q"}, {"/Q"}, true},
+        joining_case{"quiet_as_a_word", {"--QuieT"}, {"--QuieT"}, true},
+        joining_case{"quiet_as_a_value_is_a_file_name", {"-o", "-q", "-i", "--quiet"}, {"-o-q", "-i--quiet"}},
+        joining_case{"other_double_dash_words_are_not_quiet", {"--quietly", "--q"}, {"--quietly", "--q"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
