@@ -46,6 +46,7 @@ void print_usage() {
     say("  Arguments: \n");
     say("   /I<input_file> /O<output_file> /N<net number> /Csufae /D /L\n");
     say("   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R /Q\n");
+    say("   /U<nodediff>\n");
     say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n");
     say("   /F<zone:net/node> /J /V --charset=<name> --to-utf8\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
@@ -235,15 +236,7 @@ void report_console_failure() {
 // Reports a nodelist that could not be read to its end. Returns false then.
 bool close_nodelist() {
     if (!is_open(nodelist_file)) return true;
-    bool sound = true;
-    if (nodelist_file.too_long) {
-        say("\n*** Error reading %s: a line is longer than 64 MiB ***\n", shown_name(options.in_name));
-        sound = false;
-    } else if (nodelist_file.failed) {
-        say("\n*** Error reading %s ***\n", shown_name(options.in_name));
-        if (!nodelist_file.reason.empty()) say_reason(nodelist_file.reason);
-        sound = false;
-    }
+    const bool sound = !report_read_failure(nodelist_file, options.in_name);
     close_input(nodelist_file);
     return sound;
 }
@@ -301,7 +294,7 @@ int run_karven(int argc, char** argv) {
         options.net_number = options.shrink_net;
         options.net_mode = true;
     }
-    if (result == 0) {
+    if (result == 0 && !options.update_only) {
         found = process();
         check_nodelist_crc();
     }

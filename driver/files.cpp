@@ -1,12 +1,15 @@
 // driver/files: input and output selection, the day number, the pause.
 #include "driver/files.hpp"
 
+#include "driver/newest_list.hpp"
 #include "driver/run_options.hpp"
 #include "driver/run_status.hpp"
+#include "driver/update.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"
 #include "platform/bytes.hpp"
 #include "platform/clock.hpp"
+#include "platform/folder.hpp"
 #include "platform/whole_file.hpp"
 
 #include <cerrno>
@@ -41,14 +44,18 @@ day_names read_day_names() {
     return {text, std::string(text + 2)};
 }
 
+std::string with_case(std::string text, char (*change)(char)) {
+    for (char& c : text) c = change(c);
+    return text;
+}
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+}  // namespace
+
 int abort_run() {
     say("KARVEN ABORTS\n");
     return 1;
-}
-
-// "-" is standard input.
-int open_nodelist(const std::string& name) {
-    return name == "-" ? open_standard_input(nodelist_file) : open_input(nodelist_file, name);
 }
 
 void report_open_failure(const std::string& name, int error) {
@@ -56,12 +63,65 @@ void report_open_failure(const std::string& name, int error) {
     say_reason(error);
 }
 
-// The /I name, then that name with the day number, then with the weekly
+bool check_archive(text_input& in, const std::string& name) {
+    if (in.kind == file_kind::text) return true;
+    if (!is_readable_archive(in.kind)) {
+        say("\n*** Error reading %s: %s; unpack it first ***\n\n", shown_name(name), describe_kind(in.kind));
+    } else if (!in.member) {
+        say("\n*** Error reading %s ***\n", shown_name(name));
+        say_reason(in.reason);
+        say("\n");
+    } else {
+        return true;
+    }
+    close_input(in);
+    return false;
+}
+
+bool report_read_failure(const text_input& in, const std::string& name) {
+    if (in.too_long) {
+        say("\n*** Error reading %s: a line is longer than 64 MiB ***\n", shown_name(name));
+    } else if (in.failed) {
+        say("\n*** Error reading %s ***\n", shown_name(name));
+        if (!in.reason.empty()) say_reason(in.reason);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> other_case_names(const std::string& path) {
+    const std::string folder = folder_part(path), base = base_name(path);
+    std::vector<std::string> names;
+    for (const std::string& other : {with_case(base, upper_ascii), with_case(base, lower_ascii)})
+        if (other != base && (names.empty() || names.back() != folder + other)) names.push_back(folder + other);
+    return names;
+}
+
+namespace {
+
+
+// "-" is standard input.
+int open_nodelist(const std::string& name) {
+    return name == "-" ? open_standard_input(nodelist_file) : open_input(nodelist_file, name);
+}
+
+
+// The /I name, then (when no file has it) the same name in the other
+// letter case, then that name with the day number, then with the weekly
 // archive's extension .Zdd; each failure is reported.
 int select_named_input() {
     progress("Using INPUT FILE : %s\n", shown_name(options.in_name));
     int error = open_nodelist(options.in_name);
     if (error == 0) return 0;
+    if (error == ENOENT && options.in_name != "-") {
+        for (const std::string& name : other_case_names(options.in_name)) {
+            if (open_nodelist(name) != 0) continue;
+            options.in_name = name;
+            progress("Found as %s\n", shown_name(options.in_name));
+            return 0;
+        }
+    }
     report_open_failure(options.in_name, error);
     // Standard input has no other name to try.
     if (options.in_name == "-") {
@@ -95,33 +155,35 @@ int select_default_input() {
         error = open_nodelist(options.in_name);
         if (error == 0) return 0;
     }
+    // A list of another weekday, or last week's while this week's is late.
+    for (const std::string& name : list_nodelists_newest_first("", read_local_time())) {
+        if (open_nodelist(name) != 0) continue;
+        options.in_name = name;
+        progress("Using INPUT FILE : %s (the newest in this folder)\n", shown_name(options.in_name));
+        return 0;
+    }
     say("\n*** Error INVALID I/O file specified ***\n");
     say_reason(error);
     say("\n");
     return abort_run();
 }
 
+// True when the switches ask for more than the update of the nodelist.
+bool asks_for_listing() {
+    const run_options& o = options;
+    return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
+           o.opt_raw || o.opt_positional || o.opt_labels;
+}
+
 int select_input() { return options.have_input ? select_named_input() : select_default_input(); }
 
 // An archive names the member it is read from, a compressed file the way
-// it is compressed. One that cannot be read is
-// refused before the output is opened: a kind that libarchive does not
-// know, or an archive that it cannot open.
+// it is compressed. One that cannot be read is refused before the output
+// is opened.
 int announce_archive() {
+    if (!check_archive(nodelist_file, options.in_name)) return abort_run();
     const text_input& in = nodelist_file;
     if (in.kind == file_kind::text) return 0;
-    if (!is_readable_archive(in.kind)) {
-        say("\n*** Error reading %s: %s; unpack it first ***\n\n", shown_name(options.in_name), describe_kind(in.kind));
-        close_input(nodelist_file);
-        return abort_run();
-    }
-    if (!in.member) {
-        say("\n*** Error reading %s ***\n", shown_name(options.in_name));
-        say_reason(in.reason);
-        say("\n");
-        close_input(nodelist_file);
-        return abort_run();
-    }
     if (archive_member_name(in).empty())
         progress("Reading %s as %s\n", shown_name(options.in_name), describe_kind(in.kind));
     else
@@ -248,6 +310,8 @@ int select_output() {
 
 bool listing_goes_to_standard_output() {
     if (options.opt_echo) return false;
+    // A run that only updates the nodelist lists nothing.
+    if (!options.diff_names.empty() && !asks_for_listing()) return false;
     return !options.have_output || names_console(options.out_name) || is_standard_output(options.out_name);
 }
 
@@ -292,6 +356,11 @@ void pause_for_return() {
 
 int open_files() {
     out_file = nullptr;
+    if (!options.diff_names.empty()) {
+        if (update_nodelist() != 0) return 1;
+        options.update_only = !asks_for_listing();
+        if (options.update_only) return 0;
+    }
     if (select_input() != 0 || announce_archive() != 0) return 1;
     return select_output();
 }

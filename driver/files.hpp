@@ -1,15 +1,20 @@
 // driver/files: choosing and opening the nodelist and the output.
 //
-// The nodelist is the /I file ("-" for standard input), that name with the
-// day number of the most recent Friday behind it or with the weekly
-// archive's .Zdd, or NODELIST.ddd (or nodelist.ddd, NODELIST.Zdd,
-// nodelist.zdd). The output is the /O file (replaced, or appended to with
+// The nodelist is the /I file ("-" for standard input), found also under
+// its name in the other letter case, that name with the day number of the
+// most recent Friday behind it or with the weekly archive's .Zdd; or
+// NODELIST.ddd (or nodelist.ddd, NODELIST.Zdd, nodelist.zdd), else the
+// newest list in the current folder. The output is the /O file (replaced, or appended to with
 // /A), a new packet file under /E, or the terminal ("CON", "-", or the file
 // standard output writes), where a person at a terminal is asked to press
 // RETURN before anything is extracted.
 #pragma once
 
+#include "nodelist/line_reader.hpp"
 #include "platform/output.hpp"
+
+#include <string>
+#include <vector>
 
 namespace karven {
 
@@ -24,6 +29,25 @@ extern text_output output_file;
 // Opens nodelist_file and out_file. Returns 0 when both are open, 1 (after
 // "KARVEN ABORTS") when the run must stop.
 [[nodiscard]] int open_files();
+
+// Prints "KARVEN ABORTS". Returns 1, the status of a run that stops.
+int abort_run();
+
+// "*** Error opening <name> ***" and the system's reason.
+void report_open_failure(const std::string& name, int error);
+
+// Refuses an archive opened as `in` that cannot be read (a kind libarchive
+// does not know, or an archive it cannot open): says why and closes it.
+// Returns false then; true for a plain file or a readable archive.
+[[nodiscard]] bool check_archive(text_input& in, const std::string& name);
+
+// Says why `in` could not be read to its end, when it could not. Returns
+// true then.
+bool report_read_failure(const text_input& in, const std::string& name);
+
+// The other names a file may have been stored under, in its folder: its
+// name in upper case, then in lower case, less the name as typed.
+[[nodiscard]] std::vector<std::string> other_case_names(const std::string& path);
 
 // Day of the year (1 for 1 January) of the most recent Friday, today
 // included, by the local calendar.

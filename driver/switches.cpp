@@ -20,6 +20,7 @@
 #include "driver/run_status.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/tokenizer.hpp"
+#include "platform/bytes.hpp"
 #include "platform/charset.hpp"
 #include "platform/clock.hpp"
 #include "platform/output.hpp"
@@ -136,6 +137,13 @@ void read_output_name(std::string_view argument) { read_file_name(argument, opti
 // Taken before the switches are read (see asks_for_quiet), so that the
 // banner is dropped too.
 void read_quiet(std::string_view) { messages.quiet = true; }
+
+// /U: a nodediff, whose name may hold wildcards of its own.
+void read_diff_name(std::string_view argument) {
+    std::string name = file_name_value(argument);
+    if (name.empty()) warn("WARNING Empty value for >%s<\n\n", argument.substr(0, switch_text_length));
+    else options.diff_names.push_back(std::move(name));
+}
 
 void read_net(std::string_view) {
     read_value(options.net_number, first_value, 5);
@@ -264,13 +272,13 @@ struct switch_entry {
     switch_reader read;
 };
 
-// Letters of the alphabet that are not here are invalid.
+// Letters that are not here are invalid.
 constexpr switch_entry switch_table[] = {
     {'A', {}, read_append},      {'C', {}, read_comments},       {'D', {}, read_dial},   {'E', {}, read_echo},
     {'F', "FIND", read_find},    {'I', {}, read_input_name},     {'J', "JSON", read_json}, {'K', {}, read_shrink},
     {'L', {}, read_labels},      {'N', {}, read_net},            {'O', {}, read_output_name},
     {'P', {}, read_positional},  {'Q', "QUIET", read_quiet},     {'R', {}, read_raw},    {'S', {}, read_search},
-    {'T', {}, read_terse},       {'V', "CSV", read_csv},         {0, "CHARSET", read_charset},
+    {'T', {}, read_terse},       {'U', {}, read_diff_name},      {'V', "CSV", read_csv}, {0, "CHARSET", read_charset},
     {0, "TO-UTF8", read_to_utf8},
 };
 
@@ -358,15 +366,27 @@ namespace {
 bool takes_next_argument(std::string_view argument, std::string_view next) {
     if (argument.size() != 2) return false;
     const char letter = switch_letter(argument);
-    if (letter == 0 || std::string_view("IONKSCPEF").find(letter) == std::string_view::npos) return false;
+    if (letter == 0 || std::string_view("IONKSCPEUF").find(letter) == std::string_view::npos) return false;
     return (argument[0] == '-' && letter != 'C') || !looks_like_switch(next);
 }
 
-// A long switch that takes its value from the next argument: "--find 2:5020/1200".
-bool takes_next_as_long_value(std::string_view argument) {
-    std::string upper(argument);
-    for (char& c : upper) c = upper_ascii(c);
-    return upper == "--FIND";
+// "--update <nodediff>", "--find <address>" and their forms with "=": the
+// argument "/U<nodediff>" or "/F<address>", the value taken like a
+// dash-form switch's; empty for any other argument.
+std::string long_with_value(int argc, char** argv, int& i) {
+    struct long_switch {
+        std::string_view word;
+        char letter;
+    };
+    static constexpr long_switch words[] = {{"--UPDATE", 'U'}, {"--FIND", 'F'}};
+    const std::string_view argument = argv[i];
+    for (const long_switch& w : words) {
+        if (argument.size() < w.word.size() || !matches_at(argument.data(), w.word)) continue;
+        const std::string prefix = std::string("/") + w.letter;
+        if (argument.size() == w.word.size()) return i + 1 < argc ? prefix + argv[++i] : prefix;
+        if (argument[w.word.size()] == '=') return prefix + std::string(argument.substr(w.word.size() + 1));
+    }
+    return {};
 }
 
 }  // namespace
@@ -374,9 +394,12 @@ bool takes_next_as_long_value(std::string_view argument) {
 std::vector<std::string> join_switch_values(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
+        if (std::string long_form = long_with_value(argc, argv, i); !long_form.empty()) {
+            arguments.push_back(std::move(long_form));
+            continue;
+        }
         std::string argument = argv[i];
         if (i + 1 < argc && takes_next_argument(argument, argv[i + 1])) argument += argv[++i];
-        else if (i + 1 < argc && takes_next_as_long_value(argument)) argument += std::string("=") + argv[++i];
         arguments.push_back(std::move(argument));
     }
     return arguments;

@@ -16,7 +16,9 @@
 // fields (the eighth a packet password), /K with 0 to 3, /P with any
 // letters, /N*, /C kinds, /O to a
 // file, to CON, into a missing directory, to the nodelist, to /dev/full,
-// and arguments that are no switch at all.
+// /U with the nodelist itself for its nodediff, and arguments that are no
+// switch at all. A run with /U is not compared with a run on another form
+// of the nodelist, which changes the diff as well as the list.
 //
 // Standard output is /dev/null, or /dev/full for runs that meet a terminal
 // refusing every write; standard input is /dev/null (no terminal: no pause
@@ -59,6 +61,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -217,7 +220,19 @@ std::string write_argument(input& in) {
             break;
         }
         case 14: return ((style & 1) ? "/" : "") + in.text(200);  // anything at all
-        default: return (style & 1) ? "-" : "/";
+        case 15: {
+            // The nodelist taken for a nodediff: it fits itself, and lines of
+            // it that are commands edit it.
+            letter = 'U';
+            switch ((style >> 5) % 5) {
+                case 0: value = nodelist_name(); break;
+                case 1: value = "NODE*"; break;
+                case 2: value = "missing"; break;
+                case 3: break;
+                default: return (style & 1) ? "-" : "/";
+            }
+            break;
+        }
     }
     std::string argument(1, (style & 1) ? '-' : '/');
     argument += letter;
@@ -434,7 +449,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool archive = karven::recognise_file(r.nodelist.substr(0, karven::recognised_head_size)) !=
                          karven::file_kind::text;
     bool status_may_differ = false;
-    if ((r.flags & repeated) == large && !archive) {
+    const bool updates = std::any_of(r.args.begin() + 1, r.args.end(), [](const std::string& a) {
+        return (a.size() >= 2 && (a[1] == 'U' || a[1] == 'u')) || ::strncasecmp(a.c_str(), "--update", 8) == 0;
+    });
+    if (updates) {
+        // Only the same run twice is compared.
+    } else if ((r.flags & repeated) == large && !archive) {
         first_form = form::large;
         what = "the nodelist behind comment lines and the nodelist alone";
         status_may_differ = may_state_crc(r.nodelist);

@@ -10,7 +10,8 @@
 //             first block of 1 MiB ends in its middle, 240: the nodelist
 //             over and over, past 512 KiB, with the terminal refusing every
 //             write)
-//   argument  "/I@" names the nodelist (NODELIST.ddd of the clock's day) and
+//   argument  "/I@" names the nodelist (NODELIST.ddd of the clock's day),
+//             "/U@" names it as a nodediff too, and
 //             "/O@" makes the output the nodelist; "/O" with a name from
 //             fuzz_run's table (OUT, CON, con, missing/OUT, OUT?, sub/,
 //             /dev/full) and "/E" or "/K" with values are written as those
@@ -54,6 +55,10 @@ bool encode(std::string& out, std::string_view argument) {
     static constexpr std::string_view outputs[] = {"OUT", "CON", "con", "", "missing/OUT", "@", "OUT?", "sub/", "/dev/full"};
     if (argument == "/I@") {
         out += std::string{4, 0, 0};
+        return true;
+    }
+    if (argument == "/U@") {
+        out += std::string{15, 0};
         return true;
     }
     if (argument.starts_with("/O")) {

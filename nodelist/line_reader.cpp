@@ -183,7 +183,7 @@ void fill(text_input& in) {
         if (in.sniff && refuse_piped_archive(in, fresh, static_cast<std::size_t>(n))) return;
         if (auto* z = static_cast<char*>(std::memchr(fresh, ctrl_z, static_cast<std::size_t>(n)))) {
             n = z - fresh;
-            in.at_end = true;
+            in.at_end = in.ended_by_ctrl_z = true;
         }
         const std::size_t checked = in.line_ends == line_end_kind::lf ? static_cast<std::size_t>(n)
                                                                      : fold_line_ends(in, fresh, static_cast<std::size_t>(n));
@@ -257,7 +257,8 @@ bool read_line(text_input& in) {
             if (auto* nl = static_cast<char*>(std::memchr(base + from, '\n', in.end - from))) {
                 std::size_t stop = static_cast<std::size_t>(nl - base);
                 std::size_t length = stop + 1 - in.begin;
-                if (stop > in.begin && base[stop - 1] == '\r') {
+                in.line_had_cr = stop > in.begin && base[stop - 1] == '\r';
+                if (in.line_had_cr) {
                     base[stop - 1] = '\n';  // CR LF arrives as one newline
                     --length;
                 }
@@ -270,6 +271,7 @@ bool read_line(text_input& in) {
         }
         if (in.at_end) {
             if (in.begin == in.end) return false;
+            in.line_had_cr = false;
             set_current_line(in, in.begin, in.end - in.begin);
             in.begin = in.end;
             in.scanned = 0;

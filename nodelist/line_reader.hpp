@@ -47,6 +47,8 @@ struct text_input {
     bool failed = false;      // a read or a rewind failed
     bool too_long = false;    // a line longer than longest_line: reading stopped there
     bool halted = false;      // nothing more is to be read: the output failed
+    bool ended_by_ctrl_z = false;  // the bytes ended at a Ctrl-Z
+    bool line_had_cr = false;      // the line last read ended in CR LF
     // A regular file is expected to hold at least the bytes it had when it
     // was opened; one that ends sooner was cut while it was read.
     bool sized = false;

@@ -52,6 +52,7 @@ struct text_output {
     std::string temp_path;  // a named temporary file beside the target; empty when it has no name
     std::vector<std::string> final_names;
     std::string final_path;  // the name it got
+    bool durable = false;    // flushed to disk before it takes its name, also when it replaces a file
     // The file a listing replaces, open so that its cached pages can be
     // dropped while the new one is written (and, under copy_over, so that
     // the new one is copied into it); else -1.

@@ -3,6 +3,8 @@
 // signals that must leave none of them half done.
 #include "platform/whole_file.hpp"
 
+#include "platform/folder.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -220,13 +222,11 @@ void sync_folder(const std::string& path) {
 
 // Gives a closed named temporary file its name. Returns 0 or the errno value.
 int name_temp_file(text_output& out) {
-    if (out.placing == file_placing::replace) {
-        if (::rename(out.temp_path.c_str(), out.final_names.front().c_str()) != 0) return errno;
-        out.final_path = out.final_names.front();
-        return 0;
-    }
-    const int error = link_to_free_name(out);
-    if (error == 0) sync_folder(out.final_path);
+    int error = 0;
+    if (out.placing != file_placing::replace) error = link_to_free_name(out);
+    else if (::rename(out.temp_path.c_str(), out.final_names.front().c_str()) != 0) error = errno;
+    else out.final_path = out.final_names.front();
+    if (error == 0 && out.durable) sync_folder(out.final_path);
     return error;
 }
 
@@ -258,6 +258,7 @@ int replace_by_unnamed(text_output& out, int fd) {
     }
     unblock_signals(old);
     if (error == 0) out.final_path = target;
+    if (error == 0 && out.durable) sync_folder(target);
     return error;
 }
 
@@ -384,16 +385,37 @@ int open_appending(text_output& out, const std::string& path) {
     return 0;
 }
 
-int open_new_file(text_output& out, std::vector<std::string> names) {
+namespace {
+
+// A file made beside the first of `names`, with the permission bits a new
+// file gets, to be placed as `placing` says and flushed to disk first.
+int open_beside(text_output& out, std::vector<std::string> names, file_placing placing) {
     std::string temp;
     int fd = make_temp_beside(folder_of(names.front()), temp);
     if (fd < 0) return errno;
     (void)::fchmod(fd, 0666 & ~file_creation_mask());
     start_file_stream(out, fd, names.front());
-    out.placing = file_placing::new_name;
+    out.placing = placing;
     out.temp_path = temp;
     out.final_names = std::move(names);
+    out.durable = true;
     return 0;
+}
+
+}  // namespace
+
+int open_new_file(text_output& out, std::vector<std::string> names) {
+    return open_beside(out, std::move(names), file_placing::new_name);
+}
+
+int open_new_version(text_output& out, const std::string& path) {
+    return open_beside(out, {path}, file_placing::replace);
+}
+
+bool holds_same_bytes(const text_output& out, const std::string& path) {
+    // An unnamed file is read through /proc, as it is named through it.
+    const std::string own = out.temp_path.empty() ? "/proc/self/fd/" + std::to_string(out.fd) : out.temp_path;
+    return have_same_bytes(own, path);
 }
 
 ssize_t append_bytes(text_output& out, const char* data, std::size_t size) {
@@ -410,8 +432,8 @@ ssize_t append_bytes(text_output& out, const char* data, std::size_t size) {
 int settle_file(text_output& out, bool keep) {
     int error = 0;
     if (out.placing == file_placing::copy_over && keep) error = copy_with_signals_held(out);
-    // A new file (a packet) is on disk before it gets its name.
-    if (out.placing == file_placing::new_name && keep && ::fsync(out.fd) != 0) error = errno;
+    // A new file (a packet, a nodelist) is on disk before it gets its name.
+    if (out.durable && keep && ::fsync(out.fd) != 0) error = errno;
     if (out.whole_lines) {
         if (!keep) cut_back(out);
         forget_appending(out);

@@ -37,6 +37,16 @@ namespace karven {
 // linked to its name, never over a file. Returns 0 or the errno value.
 [[nodiscard]] int open_new_file(text_output& out, std::vector<std::string> names);
 
+// Opens a file that is to take the name `path`, replacing any file there,
+// only when it is whole and on disk: made in the same folder (never written
+// in place nor copied over the old file), flushed to disk, then put in its
+// place. Returns 0 or the errno value.
+[[nodiscard]] int open_new_version(text_output& out, const std::string& path);
+
+// True when the file `out` writes (all its bytes handed to the system)
+// holds the same bytes as the file `path`.
+[[nodiscard]] bool holds_same_bytes(const text_output& out, const std::string& path);
+
 // One write to an appended file, counted in out.appended before a signal
 // can see the file. Returns what write() returns.
 ssize_t append_bytes(text_output& out, const char* data, std::size_t size);

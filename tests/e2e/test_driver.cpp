@@ -14,6 +14,7 @@ const std::string usage_pieces =
     "  Arguments: \n"
     "   /I<input_file> /O<output_file> /N<net number> /Csufae /D /L\n"
     "   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R /Q\n"
+    "   /U<nodediff>\n"
     "   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n"
     "   /F<zone:net/node> /J /V --charset=<name> --to-utf8\n\n"
     "Refer to program documentation for detailed explanations and examples.\n"

@@ -128,6 +128,9 @@ TEST_P(InputSelection, OpensTheNodelist) {
     }
 }
 
+std::string found_as(const std::string& name) { return "Found as " + name + "\n"; }
+std::string newest(const std::string& name) { return "Using INPUT FILE : " + name + " (the newest in this folder)\n"; }
+
 const std::string long_name(100 * 1024, 'n');
 
 std::string opened(const std::string& name) {
@@ -159,6 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                    using_input("NODELIST") + error_opening("NODELIST") + trying_input("NODELIST.060") +
                        error_opening("NODELIST.060") + trying_input("NODELIST.Z60") + opened("NODELIST.Z60"),
                    0, "NODELIST.Z60"},
+        input_case{"named_file_found_in_lower_case", monday, monday_greeting, {}, {"nodelist.122", "NODELIST.060"},
+                   {"/INODELIST.122"}, using_input("NODELIST.122") + found_as("nodelist.122") + opened("nodelist.122"),
+                   0, "nodelist.122"},
+        input_case{"named_file_found_in_upper_case_in_its_folder", monday, monday_greeting, {"Lists"},
+                   {"Lists/NODELIST.122", "Lists/nodelist.122"}, {"/ILists/Nodelist.122"},
+                   using_input("Lists/Nodelist.122") + found_as("Lists/NODELIST.122") + opened("Lists/NODELIST.122"),
+                   0, "Lists/NODELIST.122"},
         input_case{"empty_name_is_as_if_not_given", monday, monday_greeting, {}, {".060", "NODELIST.060"}, {"/I"},
                    "WARNING Empty value for >/I<\n\n" + default_input("NODELIST.060") + opened("NODELIST.060"), 2,
                    "NODELIST.060"},
@@ -187,6 +197,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {"nodelist.z60", "NODELIST.z60"}, {},
                    default_input("NODELIST.060") + default_names_tried("nodelist.z60") + opened("nodelist.z60"), 0,
                    "nodelist.z60"},
+        input_case{"newest_list_when_this_fridays_is_missing", monday, monday_greeting, {},
+                   {"NODELIST.046", "nodelist.053", "NODELIST.Z39", "NODELIST.070", "NODELIST.z60"}, {},
+                   default_input("NODELIST.060") + default_names_tried("") + newest("nodelist.053") +
+                       opened("nodelist.053"),
+                   0, "nodelist.053"},
+        // Thursday 2 January 1992: this Friday is day 361 of 1991.
+        input_case{"newest_list_across_new_year", "1992-01-02 12:00:00", "Thu Jan 02 12:00:00 1992", {},
+                   {"NODELIST.354", "nodelist.z59", "NODELIST.003", "NODELIST.366"}, {},
+                   "NO INPUT FILE SPECIFIED, TRYING INPUT FILE : NODELIST.361\n" + trying_input("nodelist.361") +
+                       trying_input("NODELIST.Z61") + trying_input("nodelist.z61") + newest("nodelist.z59") +
+                       opened("nodelist.z59"),
+                   0, "nodelist.z59"},
+        input_case{"newest_list_of_one_day_is_the_plain_one", monday, monday_greeting, {"NODELIST.053"},
+                   {"nodelist.z53", "nodelist.053", "NODELIST.046"}, {},
+                   default_input("NODELIST.060") + default_names_tried("") + newest("nodelist.053") +
+                       opened("nodelist.053"),
+                   0, "nodelist.053"},
         input_case{"default_name_missing", monday, monday_greeting, {}, {"NODELIST", "Nodelist.060"}, {},
                    default_input("NODELIST.060") + default_names_tried("") + invalid_io + reason(no_such_file) + "\n" +
                        aborts + ends,

@@ -39,6 +39,17 @@ std::string bad_address(const std::string& text) {
 constexpr std::time_t switch_clock = 669547805;
 const std::string switch_clock_packet = "21093005.PKT";
 
+// Adds a line to `out` when two lists of texts differ.
+void compare_lists(std::ostream& out, const char* field, const std::vector<std::string>& want,
+                   const std::vector<std::string>& got) {
+    if (want == got) return;
+    out << "  " << field << ": expected";
+    for (const std::string& text : want) out << " \"" << text << "\"";
+    out << ", got";
+    for (const std::string& text : got) out << " \"" << text << "\"";
+    out << "\n";
+}
+
 // Lists the fields in which two records differ, or returns "".
 std::string differences(const run_options& want, const run_options& got) {
     std::ostringstream out;
@@ -85,13 +96,8 @@ std::string differences(const run_options& want, const run_options& got) {
 #undef KARVEN_COMPARE
     if (want.data != got.data)
         out << "  data: expected " << static_cast<int>(want.data) << ", got " << static_cast<int>(got.data) << "\n";
-    if (want.find_addresses != got.find_addresses) {
-        out << "  find_addresses: expected";
-        for (const std::string& a : want.find_addresses) out << " \"" << a << "\"";
-        out << ", got";
-        for (const std::string& a : got.find_addresses) out << " \"" << a << "\"";
-        out << "\n";
-    }
+    compare_lists(out, "find_addresses", want.find_addresses, got.find_addresses);
+    compare_lists(out, "diff_names", want.diff_names, got.diff_names);
     return out.str();
 }
 
@@ -157,11 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"prefix_alone", {"/", "-"}, invalid("/") + invalid("-"), nothing},
         switch_case{"letters_without_a_switch",
-                    {"/b", "/W", "/g", "/H", "/x", "/M", "/U", "/z", "/1", "//", "/?", "--quieter"},
+                    {"/b", "/W", "/g", "/H", "/x", "/M", "/Y", "/z", "/1", "//", "/?", "--quieter"},
                     invalid("/B") + invalid("/W") + invalid("/G") + invalid("/H") + invalid("/X") + invalid("/M") +
-                        invalid("/U") + invalid("/Z") + invalid("/1") + invalid("//") + invalid("/?") +
+                        invalid("/Y") + invalid("/Z") + invalid("/1") + invalid("//") + invalid("/?") +
                         invalid("--QUIETER"),
                     nothing},
+        switch_case{"nodediffs_as_typed_wildcards_kept", {"/UNodeDiff.198", "-u/fido/nodediff.*", "/U"},
+                    "WARNING Empty value for >/U<\n\n",
+                    [](run_options& o) { o.diff_names = {"NodeDiff.198", "/fido/nodediff.*"}; }},
         switch_case{"invalid_switch_shown_upper_cased", {"-bogus_Value"}, invalid("-BOGUS_VALUE"), nothing},
         switch_case{"invalid_switch_text_cut_at_144", {"/Z" + long_tail}, invalid("/Z" + std::string(142, 'X')),
                     nothing},
