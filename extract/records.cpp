@@ -92,9 +92,10 @@ void scan_entries(node_place& place, int& day, Visit visit) {
 
 bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host; }
 
-// Writes one entry as a record of the chosen data layout.
+// Writes one entry as a record of the chosen data layout. A CSV file that
+// is appended to and holds rows already has its header row.
 struct record_writer {
-    bool header_written = false;
+    bool header_written = out_file && out_file->append_start > 0;
 
     void write(const entry_text& e, const node_place& place, int day) {
         text_output& out = *out_file;

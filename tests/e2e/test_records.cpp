@@ -179,6 +179,23 @@ TEST(Records, CsvLoadsIntoSqliteAsTheListingShowsIt) {
     EXPECT_EQ(dir.read("q.txt"), expected);
 }
 
+// A CSV file appended to (/A) gets its header row once: the rows of the
+// second run follow the first run's.
+TEST(Records, CsvAppendedKeepsOneHeaderRow) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    ASSERT_EQ(run_records(dir, {"/V", "/N102"}).status, 0);
+    const std::string first = dir.read("OUT.TXT");
+    ASSERT_EQ(run_records(dir, {"/V", "/N103", "/A"}).status, 0);
+    std::vector<std::vector<std::string>> rows;
+    std::string error;
+    ASSERT_TRUE(read_csv(dir.read("OUT.TXT"), rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u + 4u + 2u);  // the header, net 102's four entries, net 103's two
+    EXPECT_EQ(rows[0][0], "zone");
+    EXPECT_EQ(rows[5][4], "1:103/0");
+    EXPECT_EQ(dir.read("OUT.TXT").substr(0, first.size()), first);
+}
+
 // Hostile bytes: NUL, quotes, backslashes, control characters and bytes
 // that are no UTF-8 still load into jq and SQLite.
 TEST(Records, HostileBytesStillLoad) {
