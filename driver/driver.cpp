@@ -17,8 +17,8 @@
 #include "platform/output.hpp"
 
 #include <cstdio>
-#include <span>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -156,6 +156,19 @@ bool lists_records() {
            options.data == run_options::data_layout::csv;
 }
 
+// Runs one listing from the start of the nodelist, behind a form feed when
+// `form_feed`. After a failure nothing more goes into the output. Returns
+// whether it found anything.
+template <typename Listing>
+bool run_listing(bool form_feed, Listing list) {
+    rewind_input(nodelist_file);
+    if (stopped()) return false;
+    if (form_feed) put_text(*out_file, "\f\n");
+    const bool listed = list();
+    if (!listed && !stopped()) note_shortfall();
+    return listed;
+}
+
 // The requested extraction functions, in their fixed order. Returns false
 // when the run found nothing of what it was asked for: then the output is
 // not kept (no packet, an /O file left as it was).
@@ -173,34 +186,17 @@ bool process() {
         found = extract_comments();
         if (!found && !listing_asked && !stopped()) say("\nNo comment lines in %s\n", nodelist_shown_name());
     }
+    // A form feed parts the comments from a following listing, except in a
+    // packet, before a shrunk nodelist and before records.
+    const bool form_feed = options.opt_comments && !options.opt_echo;
     if (options.opt_find || records) {
-        rewind_input(nodelist_file);
-        if (!stopped()) {
-            if (options.opt_comments && !options.opt_echo && options.data == run_options::data_layout::none)
-                put_text(*out_file, "\f\n");
-            const bool listed = options.opt_find ? find_nodes() : list_records();
-            if (!listed && !stopped()) note_shortfall();
-            found = listed || found;
-        }
+        found = run_listing(form_feed && options.data == run_options::data_layout::none,
+                            [] { return options.opt_find ? find_nodes() : list_records(); }) ||
+                found;
     } else if (options.sysinfo_mode && !options.opt_shrink) {
-        // A form feed parts the comments from a following listing, except in a
-        // packet and before a shrunk nodelist.
-        // After a failure nothing more goes into the output.
-        rewind_input(nodelist_file);
-        if (!stopped()) {
-            if (options.opt_comments && !options.opt_echo) put_text(*out_file, "\f\n");
-            const bool listed = search_system_info();
-            if (!listed && !stopped()) note_shortfall();
-            found = listed || found;
-        }
+        found = run_listing(form_feed, search_system_info) || found;
     } else if (options.net_mode) {
-        rewind_input(nodelist_file);
-        if (!stopped()) {
-            if (options.opt_comments && !options.opt_echo && !options.opt_shrink) put_text(*out_file, "\f\n");
-            const bool listed = list_net(options.net_number);
-            if (!listed && !stopped()) note_shortfall();
-            found = listed || found;
-        }
+        found = run_listing(form_feed && !options.opt_shrink, [] { return list_net(options.net_number); }) || found;
     }
     if (!options.opt_comments && !listing_asked) {
         say("\nNo Extraction Function Specified\n");

@@ -29,7 +29,6 @@ namespace {
 
 constexpr int packet_name_tries = 60;
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 // ".ddd" and the two-digit tail "dd" of the day number of the most recent
 // Friday, read from the clock once.
@@ -100,12 +99,10 @@ std::vector<std::string> other_case_names(const std::string& path) {
 
 namespace {
 
-
 // "-" is standard input.
 int open_nodelist(const std::string& name) {
     return name == "-" ? open_standard_input(nodelist_file) : open_input(nodelist_file, name);
 }
-
 
 // The /I name, then (when no file has it) the same name in the other
 // letter case, then that name with the day number, then with the weekly
@@ -319,7 +316,7 @@ int nodelist_day() {
     static constexpr int days_back[] = {2, 3, 4, 5, 6, 0, 1};  // Sunday .. Saturday
     local_time today = read_local_time();
     int day = today.year_day - days_back[today.weekday];
-    if (day <= 0) day += is_leap_year(today.year - 1) ? 366 : 365;
+    if (day <= 0) day += days_in_year(today.year - 1);
     return day;
 }
 

@@ -1,6 +1,8 @@
 // driver/newest_list: weekly names read back into days, sorted by age.
 #include "driver/newest_list.hpp"
 
+#include "nodelist/address.hpp"
+#include "platform/clock.hpp"
 #include "platform/folder.hpp"
 
 #include <algorithm>
@@ -11,17 +13,6 @@ namespace karven {
 
 namespace {
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int to_number(std::string_view digits) {
-    int value = 0;
-    for (char c : digits) value = value * 10 + (c - '0');
-    return value;
-}
 
 struct aged_list {
     std::string name;
@@ -39,7 +30,7 @@ constexpr weekly_name weekly_names[] = {{"NODELIST.", 3}, {"nodelist.", 3}, {"NO
 // How many days lie between the list's day and today, when `name` is a
 // weekly name.
 std::optional<aged_list> age_of(const std::string& name, const local_time& today) {
-    const int year_before = is_leap_year(today.year - 1) ? 366 : 365;
+    const int year_before = days_in_year(today.year - 1);
     auto back_to = [&](int day) {
         if (day <= today.year_day) return today.year_day - day;
         // Day 366 after a common year is a leap year's, further back.
@@ -49,9 +40,8 @@ std::optional<aged_list> age_of(const std::string& name, const local_time& today
         const weekly_name& w = weekly_names[rank];
         const std::string_view view(name);
         if (view.size() != w.prefix.size() + w.digits || !view.starts_with(w.prefix)) continue;
-        const std::string_view digits = view.substr(w.prefix.size());
-        if (!all_digits(digits)) continue;
-        const int day = to_number(digits);
+        const int day = read_number(view.substr(w.prefix.size()));
+        if (day < 0) continue;
         std::optional<int> nearest;
         // A two-digit day is any of the year's days that end in them.
         for (int d = day; d <= 366; d += w.digits == 3 ? 367 : 100)

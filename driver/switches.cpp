@@ -93,7 +93,7 @@ bool read_whole_value(std::string& value, std::size_t start) {
 void read_positional(std::string_view) {
     std::string letters;
     read_whole_value(letters, first_value);
-    read_value(options.positional_letters, first_value, 7);
+    options.positional_letters = letters.substr(0, 7);
     if (letters.size() > 7) warn("WARNING Only seven positional letters are used >%s<\n\n", letters);
     options.opt_dial = options.opt_raw = options.opt_terse = false;
     options.opt_positional = true;
@@ -278,32 +278,42 @@ constexpr switch_entry switch_table[] = {
     {'F', "FIND", read_find},    {'I', {}, read_input_name},     {'J', "JSON", read_json}, {'K', {}, read_shrink},
     {'L', {}, read_labels},      {'N', {}, read_net},            {'O', {}, read_output_name},
     {'P', {}, read_positional},  {'Q', "QUIET", read_quiet},     {'R', {}, read_raw},    {'S', {}, read_search},
-    {'T', {}, read_terse},       {'U', {}, read_diff_name},      {'V', "CSV", read_csv}, {0, "CHARSET", read_charset},
+    {'T', {}, read_terse},       {'U', "UPDATE", read_diff_name},      {'V', "CSV", read_csv}, {0, "CHARSET", read_charset},
     {0, "TO-UTF8", read_to_utf8},
 };
 
 switch_reader find_switch(char letter) {
     for (const switch_entry& entry : switch_table)
-        if (entry.letter != 0 && entry.letter == letter) return entry.read;
+        if (entry.letter == letter) return entry.read;
     return nullptr;
 }
 
-// The entry of "--NAME" or "--NAME=value" (upper case); null when none.
-const switch_entry* find_long_switch(std::string_view upper) {
-    const std::string_view name = upper.substr(2, upper.find('=') - 2);
+// The entry of "--NAME" or "--NAME=value", in any letter case; null when
+// none.
+const switch_entry* find_long_switch(std::string_view argument) {
+    if (argument.size() < 3 || argument[0] != '-' || argument[1] != '-') return nullptr;
+    const std::string_view name = argument.substr(2, std::min(argument.find('='), argument.size()) - 2);
     for (const switch_entry& entry : switch_table)
-        if (!entry.long_name.empty() && entry.long_name == name) return &entry;
+        if (!entry.long_name.empty() && name.size() == entry.long_name.size() && matches_at(name.data(), entry.long_name))
+            return &entry;
     return nullptr;
 }
+
+// The switches whose value may be the next argument.
+bool takes_value(char letter) { return letter != 0 && std::string_view("IONKSCPEUF").find(letter) != std::string_view::npos; }
 
 bool looks_like_switch(std::string_view argument) {
     return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
 }
 
-// The letter of a switch in upper case, 'Q' for --quiet; 0 for the prefix
-// alone and for an argument that is no switch.
+// The letter of a switch in upper case, also of one written by its long
+// name (--quiet is Q); 0 for the prefix alone, a long name without a
+// letter and an argument that is no switch.
 char switch_letter(std::string_view argument) {
-    if (argument.size() == 7 && matches_at(argument.data(), "--QUIET")) return 'Q';
+    if (argument.size() > 1 && argument[0] == '-' && argument[1] == '-') {
+        const switch_entry* entry = find_long_switch(argument);
+        return entry ? entry->letter : 0;
+    }
     return looks_like_switch(argument) && argument.size() > 1 ? upper_ascii(argument[1]) : 0;
 }
 
@@ -335,13 +345,11 @@ void read_switch(const std::string& argument) {
         return;
     }
 
-    if (upper.size() > 2 && upper[1] == '-') {
-        if (const switch_entry* entry = find_long_switch(upper)) {
-            const std::size_t equals = argument.find('=');
-            if (entry->letter == 0) entry->read(argument);
-            else read_switch(std::string("/") + entry->letter + (equals == std::string::npos ? "" : argument.substr(equals + 1)));
-            return;
-        }
+    if (const switch_entry* entry = find_long_switch(upper)) {
+        const std::size_t equals = argument.find('=');
+        if (entry->letter == 0) entry->read(argument);
+        else read_switch(std::string("/") + entry->letter + (equals == std::string::npos ? "" : argument.substr(equals + 1)));
+        return;
     }
 
     switch_line.assign(upper, 0, switch_line_length);
@@ -366,27 +374,22 @@ namespace {
 bool takes_next_argument(std::string_view argument, std::string_view next) {
     if (argument.size() != 2) return false;
     const char letter = switch_letter(argument);
-    if (letter == 0 || std::string_view("IONKSCPEUF").find(letter) == std::string_view::npos) return false;
+    if (!takes_value(letter)) return false;
     return (argument[0] == '-' && letter != 'C') || !looks_like_switch(next);
 }
 
-// "--update <nodediff>", "--find <address>" and their forms with "=": the
-// argument "/U<nodediff>" or "/F<address>", the value taken like a
-// dash-form switch's; empty for any other argument.
+// A long name of a switch that takes a value ("--update <nodediff>",
+// "--find <address>", and their forms with "="): the argument with its
+// letter ("/U<nodediff>"), the value taken like a dash-form switch's;
+// empty for any other argument.
 std::string long_with_value(int argc, char** argv, int& i) {
-    struct long_switch {
-        std::string_view word;
-        char letter;
-    };
-    static constexpr long_switch words[] = {{"--UPDATE", 'U'}, {"--FIND", 'F'}};
     const std::string_view argument = argv[i];
-    for (const long_switch& w : words) {
-        if (argument.size() < w.word.size() || !matches_at(argument.data(), w.word)) continue;
-        const std::string prefix = std::string("/") + w.letter;
-        if (argument.size() == w.word.size()) return i + 1 < argc ? prefix + argv[++i] : prefix;
-        if (argument[w.word.size()] == '=') return prefix + std::string(argument.substr(w.word.size() + 1));
-    }
-    return {};
+    const switch_entry* entry = find_long_switch(argument);
+    if (!entry || !takes_value(entry->letter)) return {};
+    const std::string prefix = std::string("/") + entry->letter;
+    if (const std::size_t equals = argument.find('='); equals != std::string_view::npos)
+        return prefix + std::string(argument.substr(equals + 1));
+    return i + 1 < argc ? prefix + argv[++i] : prefix;
 }
 
 }  // namespace

@@ -203,23 +203,20 @@ bool is_json_number(std::string_view text) {
     return true;
 }
 
-// The fields of a record, in their order: the place's numbers, the
-// address, then the entry's text fields; speed, flags, hub and day follow.
-struct numeric_field {
-    std::string_view name;
-    int node_place::*value;
-};
-constexpr numeric_field place_fields[] = {
-    {"zone", &node_place::zone}, {"region", &node_place::region}, {"net", &node_place::net}, {"node", &node_place::node}};
+// The fields of a CSV record, in the order of its header row: the place's
+// numbers (zone, region, net, node), the address, then the entry's text
+// fields (keyword, system, location, sysop, phone); speed, flags, hub and
+// day follow.
+constexpr int node_place::*place_fields[] = {&node_place::zone, &node_place::region, &node_place::net,
+                                             &node_place::node};
 
 struct text_field {
-    std::string_view name;
     std::string_view entry_text::*value;
     bool blanks;  // underscores written as blanks
 };
-constexpr text_field text_fields[] = {{"keyword", &entry_text::keyword, false}, {"system", &entry_text::system, true},
-                                      {"location", &entry_text::location, true}, {"sysop", &entry_text::sysop, true},
-                                      {"phone", &entry_text::phone, false}};
+constexpr text_field text_fields[] = {{&entry_text::keyword, false}, {&entry_text::system, true},
+                                      {&entry_text::location, true}, {&entry_text::sysop, true},
+                                      {&entry_text::phone, false}};
 
 
 // ------------------------------------------------ plain lines in one pass
@@ -515,8 +512,8 @@ void write_csv_entry(text_output& out, const entry_text& e, const node_place& pl
                      const line_scan* scan) {
     if (write_plain_record(out, e, place, day, slack, scan, text_rules::csv)) return;
     record_room room(out);
-    for (const numeric_field& f : place_fields) {
-        room.csv_number(place.*f.value);
+    for (int node_place::*number : place_fields) {
+        room.csv_number(place.*number);
         room.bytes(",");
     }
     room.address(place);

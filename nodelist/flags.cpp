@@ -2,6 +2,8 @@
 // the Internet routes.
 #include "nodelist/flags.hpp"
 
+#include "platform/bytes.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -102,15 +104,14 @@ constexpr protocol protocols[] = {
 // The older names of the protocol flags.
 constexpr protocol old_protocol_names[] = {{"BND", "IBN", ""}, {"TEL", "ITN", ""}, {"TELNET", "ITN", ""}, {"VMD", "IVM", ""}};
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper_ascii(x) == upper_ascii(y); });
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool all_digits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), is_digit); }
-bool is_alnum(char c) { return is_digit(c) || (upper(c) >= 'A' && upper(c) <= 'Z'); }
+bool is_alnum(char c) { return is_digit(c) || (upper_ascii(c) >= 'A' && upper_ascii(c) <= 'Z'); }
 
 std::string_view flag_name(std::string_view flag) { return flag.substr(0, flag.find(':')); }
 
@@ -156,7 +157,7 @@ std::string describe_mail_hours(std::string_view flag) {
 
 // "Gx..x": a gateway to domain x..x.
 std::string describe_gateway(std::string_view flag) {
-    if (flag.size() < 2 || upper(flag[0]) != 'G' || !std::all_of(flag.begin() + 1, flag.end(), is_alnum)) return {};
+    if (flag.size() < 2 || upper_ascii(flag[0]) != 'G' || !std::all_of(flag.begin() + 1, flag.end(), is_alnum)) return {};
     return "gateway to domain " + std::string(flag.substr(1));
 }
 
@@ -218,7 +219,7 @@ std::string describe_flag(std::string_view flag) {
     for (const std::string& text : {describe_online_times(flag), describe_mail_hours(flag)})
         if (!text.empty()) return text;
     // The old form of a user flag, "U" and the flag without a comma.
-    if (flag.size() > 1 && upper(flag[0]) == 'U')
+    if (flag.size() > 1 && upper_ascii(flag[0]) == 'U')
         if (const std::string_view meaning = table_meaning(flag.substr(1)); !meaning.empty())
             return "user flag " + std::string(flag.substr(1)) + ": " + std::string(meaning);
     return describe_gateway(flag);

@@ -116,13 +116,15 @@ std::size_t fold_line_ends(text_input& in, char* fresh, std::size_t count) {
     return count;
 }
 
-// The source has no more bytes.
-void reach_end_of_file(text_input& in) {
-    if (ended_short(in)) {
+// Nothing more is read: the source has no more bytes, or (`ctrl_z`) a
+// Ctrl-Z ended the text behind the bytes already taken.
+void reach_end_of_file(text_input& in, bool ctrl_z = false) {
+    if (!ctrl_z && ended_short(in)) {
         in.reason = "the file was cut short while it was read";
         fail_reading(in, 0);
     }
     in.at_end = true;
+    in.ended_by_ctrl_z = ctrl_z;
     if (in.held_crs > 0) fold_line_ends(in, in.buffer.data() + in.end, 0);
     end_crc_bytes(in.crc);
 }
@@ -138,12 +140,7 @@ bool ends_behind_longest_line(text_input& in) {
         return true;
     }
     if (n == 1 && next != ctrl_z) return false;
-    if (n == 0) {
-        reach_end_of_file(in);
-    } else {  // a Ctrl-Z ends the file
-        in.at_end = true;
-        end_crc_bytes(in.crc);
-    }
+    reach_end_of_file(in, n == 1);
     return true;
 }
 

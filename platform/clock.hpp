@@ -30,6 +30,11 @@ using clock_source = std::time_t (*)();
 
 [[nodiscard]] inline local_time read_local_time() { return to_local_time(read_clock()); }
 
+// The days of a year of the Gregorian calendar: 366 or 365.
+[[nodiscard]] inline int days_in_year(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 366 : 365;
+}
+
 // nullptr restores the system clock.
 void set_clock_source(clock_source source);
 
