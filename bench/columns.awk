@@ -2,7 +2,7 @@
 #
 # The awk program a user would write instead of "karven /N*": a header line
 # for each Zone, Region and Host entry, then every entry with fields 1 to 7
-# right-aligned and cut ("%4.4s%5.5s%25.24s%21.20s%21.20s%16.15s%5.5s"),
+# right-aligned and cut ("%4.4s%5.5s%25.24s%21.20s%21.20s%16.15s%6.5s"),
 # underscores written as blanks, then each flag behind one blank, with
 # CR LF line ends. Comment lines, empty lines and the Ctrl-Z that ends the
 # file are skipped. bench/run times it and compares karven's output with it.
@@ -43,7 +43,7 @@ function write_header(net) {
         write_header($2)
     }
     gsub(/_/, " ")
-    line = sprintf("%4.4s%5.5s%25.24s%21.20s%21.20s%16.15s%5.5s", $1, $2, $3, $4, $5, $6, $7)
+    line = sprintf("%4.4s%5.5s%25.24s%21.20s%21.20s%16.15s%6.5s", $1, $2, $3, $4, $5, $6, $7)
     for (i = 8; i <= NF; i++) line = line " " $i
     print line
 }

@@ -101,12 +101,13 @@ void copy_section(std::initializer_list<std::string_view> closing, std::string s
 }
 
 // A non-head entry behind the wanted Region entry that carries the wanted
-// net's number counts as the net; it stands in the region's section.
-void apply_region_node_rule(std::string_view wanted_net) {
+// net's number counts as the net; it stands in the section of the head
+// entry last read, `section_net`: the region's, or a Host's behind it.
+void apply_region_node_rule(std::string_view wanted_net, std::string_view section_net) {
     if (!listing.region_found || listing.region_node_found) return;
     char number[scan_field_size];
     if (get_field(number, line.field_pos, sizeof number) && wanted_net == number) {
-        write_selected_entry(options.shrink_region);
+        write_selected_entry(section_net);
         listing.region_node_found = true;
         listing.net_found = true;
     }
@@ -147,13 +148,14 @@ bool list_net(std::string_view wanted_net) {
     const bool shrink = options.opt_shrink;
     char field[scan_field_size];
     char keyword[scan_field_size];
+    std::string section_net;  // the number of the head entry last read
 
     while (read_line(nodelist_file)) {
         const bool rule_waits = listing.region_found && !listing.region_node_found;
         if (!rule_waits && is_plain_node(line.node_line)) continue;
         if (!get_field(field, 0, sizeof field)) continue;
         if (!is_head_keyword(field)) {
-            apply_region_node_rule(wanted_net);
+            apply_region_node_rule(wanted_net, section_net);
             continue;
         }
         std::string_view kind = std::strcpy(keyword, field);
@@ -161,6 +163,7 @@ bool list_net(std::string_view wanted_net) {
             return end_shrunk_listing();
         if (!get_field(field, line.field_pos, sizeof field)) continue;
         const std::string number = field;
+        section_net = number;
 
         bool written = false;
         if (shrink && kind == "Zone" && number == options.shrink_zone) {

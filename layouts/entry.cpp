@@ -81,7 +81,7 @@ constexpr std::size_t junk_room = 16;  // behind a copy: see copy_text
               line.node_line.size() - field.begin - n + line.readable_past_end);
 }
 
-constexpr std::size_t column_width = 4 + 5 + 25 + 21 + 21 + 16 + 5;
+constexpr std::size_t column_width = 4 + 5 + 25 + 21 + 21 + 16 + 6;
 constexpr std::size_t widest_column = 25;
 constexpr char blanks[] = "                                ";  // more than the widest column
 static_assert(sizeof blanks - 1 >= widest_column + 1);
@@ -129,9 +129,18 @@ struct column_format {
     std::size_t width;
     std::size_t precision;
 };
-// A number or a speed fills its column: five characters.
-constexpr column_format fixed_formats[fixed_fields] = {{4, 4}, {5, 5}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {5, 5}};
+// A number fills its column: five characters, behind a keyword or the
+// column's blank. A speed of five characters keeps a blank before it, so
+// that it never runs into a phone number of fifteen.
+constexpr column_format fixed_formats[fixed_fields] = {{4, 4}, {5, 5}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {6, 5}};
 constexpr int location_field = 3;
+
+constexpr std::size_t sum_of_widths() {
+    std::size_t sum = 0;
+    for (const column_format f : fixed_formats) sum += f.width;
+    return sum;
+}
+static_assert(sum_of_widths() == column_width);
 
 // What write_plain_columns writes of each column in one piece: blanks,
 // then the field from the blanked line, at least its precision. The field's

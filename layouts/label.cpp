@@ -6,6 +6,7 @@
 #include "layouts/layouts.hpp"
 
 #include "driver/files.hpp"
+#include "nodelist/place.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
@@ -27,6 +28,14 @@ void start_label_line(std::size_t indent) {
 
 void end_label_line() { put_text(*out_file, "\n\n"); }
 
+// Whether the current line is a Zone, Region or Host entry. The keyword is
+// read with room for one letter more than "Region", so that no longer
+// keyword is cut to one of these.
+bool is_head_entry() {
+    char keyword[8];
+    return get_field(keyword, 0, sizeof keyword) && opens_net(kind_of(keyword));
+}
+
 void write_centred_line(std::string_view text) {
     start_label_line(centring_indent(text.size()));
     put_text(*out_file, text);
@@ -37,16 +46,21 @@ void write_centred_line(std::string_view text) {
 
 void write_label_entry(std::string_view net_text) {
     line.keep_underscores = false;
+    const bool head = is_head_entry();
     entry_fields f;
     read_entry_fields(f, false);  // the keyword and the location are read, not written
     write_centred_line(f.sysop);
     write_centred_line(f.system);
+    // A Zone, Region or Host entry is node 0 of the net of its own number.
+    // A net, like every number, has at most five characters.
+    const std::string_view net = head ? std::string_view(f.number) : net_text.substr(0, 5);
+    const std::string_view node = head ? std::string_view("0") : std::string_view(f.number);
     // The address line centres the number alone: the net text and the "/"
     // stand in the two columns taken off.
-    start_label_line((label_width - std::strlen(f.number)) / 2 - 2);
-    put_text(*out_file, net_text);
+    start_label_line((label_width - node.size()) / 2 - 2);
+    put_text(*out_file, net);
     put_char(*out_file, '/');
-    put_text(*out_file, f.number);
+    put_text(*out_file, node);
     end_label_line();
     line.keep_underscores = true;
 }

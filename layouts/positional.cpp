@@ -55,7 +55,7 @@ void write_positional_entry() {
             case 'C': put_right(out, f.location, 21, 20); break;  // "%21.20s"
             case 'Y': put_right(out, f.sysop, 21, 20); break;     // "%21.20s"
             case 'P': put_right(out, f.phone, 16, 15); break;     // "%16.15s"
-            case 'B': put_right(out, f.baud, 5, 5); break;        // "%5.5s"
+            case 'B': put_right(out, f.baud, 6, 5); break;        // "%6.5s": a blank after the phone
             case 'F':
                 put_char(out, ' ');  // " %-25s"
                 put_left(out, std::string_view(flags, flags_length), 25);

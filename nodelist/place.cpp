@@ -34,8 +34,7 @@ std::string_view kind_name(entry_kind kind) {
 
 void move_to_entry(node_place& place, const entry_text& e, entry_kind kind, int number) {
     if (number < 0) return;
-    const bool opens_net = kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host;
-    if (opens_net) {
+    if (opens_net(kind)) {
         place.hub = -1;
         place.hub_head = {};
         place.net = number;

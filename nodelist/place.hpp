@@ -30,6 +30,11 @@ enum class entry_kind { node, zone, region, host, hub, pvt, hold, down, other };
 
 [[nodiscard]] entry_kind kind_of(std::string_view keyword);
 
+// Zone, Region and Host entries: each is node 0 of the net of its number.
+[[nodiscard]] inline bool opens_net(entry_kind kind) {
+    return kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host;
+}
+
 // "Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down", or "node".
 [[nodiscard]] std::string_view kind_name(entry_kind kind);
 

@@ -75,7 +75,7 @@ std::string terse_of(const std::string& line) {
     r.next(phone, 81);
     r.next(baud, 81);
     return right_aligned(keyword, 4, 4) + right_aligned(number, 5, 5) + right_aligned(system, 25, 24) +
-           right_aligned(sysop, 21, 20) + right_aligned(phone, 16, 15) + right_aligned(baud, 5, 5) + "\n";
+           right_aligned(sysop, 21, 20) + right_aligned(phone, 16, 15) + right_aligned(baud, 6, 5) + "\n";
 }
 
 // The dialing record: system, phone and baud rate as read, twelve empty fields.
@@ -92,12 +92,13 @@ std::string dialing_of(const std::string& line) {
     return system + "," + phone + "," + baud + std::string(12, ',') + "\n";
 }
 
-// The label: sysop and system centred on 17 columns, then the net text and
-// the number; each line behind SO and followed by an empty line.
+// The label: sysop and system centred on 17 columns, then the net text (at
+// most five characters) and the number, or for a Zone, Region or Host
+// entry its number and 0; each line behind SO and followed by an empty line.
 std::string label_of(const std::string& line, const std::string& net) {
     field_reader r(line);
     std::string keyword, number, system, location, sysop;
-    r.get(keyword, 0, 7);
+    r.get(keyword, 0, 8);
     r.next(number, 6);
     r.next(system, 25);
     r.next(location, 21);
@@ -105,8 +106,10 @@ std::string label_of(const std::string& line, const std::string& net) {
     auto centred = [](const std::string& text) {
         return "\x0e" + std::string(text.size() < 17 ? (17 - text.size()) / 2 : 0, ' ') + text + "\n\n";
     };
-    return centred(sysop) + centred(system) + "\x0e" + std::string((17 - number.size()) / 2 - 2, ' ') + net + "/" +
-           number + "\n\n";
+    const bool head = is_head_entry(keyword);
+    const std::string node = head ? "0" : number;
+    return centred(sysop) + centred(system) + "\x0e" + std::string((17 - node.size()) / 2 - 2, ' ') +
+           (head ? number : net.substr(0, 5)) + "/" + node + "\n\n";
 }
 
 // The positional columns of /PNSCYPBF: keyword and number, system, location,
@@ -126,7 +129,7 @@ std::string positional_of(const std::string& line) {
     if (flags.size() < 25) flags += std::string(25 - flags.size(), ' ');
     return right_aligned(keyword, 7, 4) + right_aligned(number, 5, 5) + right_aligned(system, 25, 24) +
            right_aligned(location, 21, 20) + right_aligned(sysop, 21, 20) + right_aligned(phone, 16, 15) +
-           right_aligned(baud, 5, 5) + " " + flags + "\n";
+           right_aligned(baud, 6, 5) + " " + flags + "\n";
 }
 
 // --------------------------------------------------------- the nodelists
@@ -154,11 +157,11 @@ const std::string garbage_line = every_byte().substr(11, 244);
 // the line's fields.
 const std::string garbage_keyword = "\x0b\x0c\r\x0e";  // as far as "%4.4s" shows it
 const std::string garbage_number = "-./01";            // "%5.5s"
-const std::string garbage_columns = garbage_keyword + garbage_number + std::string(25 + 21 + 21 + 16 + 5, ' ') + "\n";
-const std::string garbage_terse = garbage_keyword + garbage_number + std::string(25 + 21 + 16 + 5, ' ') + "\n";
+const std::string garbage_columns = garbage_keyword + garbage_number + std::string(25 + 21 + 21 + 16 + 6, ' ') + "\n";
+const std::string garbage_terse = garbage_keyword + garbage_number + std::string(25 + 21 + 16 + 6, ' ') + "\n";
 const std::string garbage_dialing = std::string(14, ',') + "\n";
 const std::string garbage_positional = "   " + garbage_keyword + garbage_number +
-                                       std::string(25 + 21 + 21 + 16 + 5, ' ') + " " + std::string(25, ' ') + "\n";
+                                       std::string(25 + 21 + 21 + 16 + 6, ' ') + " " + std::string(25, ' ') + "\n";
 const std::string garbage_label =
     "\x0e" + std::string(8, ' ') + "\n\n\x0e" + std::string(8, ' ') + "\n\n\x0e" + std::string(4, ' ') + "/-./01\n\n";
 
@@ -609,13 +612,14 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
     else if (q.all_nets) console += "\nShrinking List for Zone " + q.zone + ", Region " + q.region + ", All Nets\n";
     else console += "\nShrinking List for Zone " + q.zone + ", Region " + q.region + ", Net " + q.net + " \n";
     bool returned = false;
+    std::string last_head;  // a node found by the region rule is in this head entry's section
     for (; i < lines.size() && !returned; ++i) {
         const std::string& l = lines[i];
         const line_head h = head_of(l, keep);
         if (!h.has_first_field) continue;
         if (!is_head_entry(h.keyword)) {
             if (region_found && !region_node_found && h.has_number && h.number == q.net) {
-                write(l, q.region);
+                write(l, last_head);
                 region_node_found = net_found = true;
             }
             continue;
@@ -625,6 +629,7 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
             break;
         }
         if (!h.has_number) continue;
+        last_head = h.number;
         bool written = false;
         if (q.shrink && h.keyword == "Zone" && h.number == q.zone) {
             zone_found = true;

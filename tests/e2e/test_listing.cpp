@@ -145,7 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
                      label_entry(nodelist[1], "1") + label_entry(nodelist[3], "10") +
                          each({6, 8, 9, 10}, [](const std::string& l) { return label_entry(l, "102"); })},
         listing_case{"shrink_region_node_label", {"/K1,10,5", "/L"}, "", shrinking("1", "10", "5"),
-                     label_entry(nodelist[1], "1") + label_entry(nodelist[3], "10") + label_entry(nodelist[4], "10")}),
+                     label_entry(nodelist[1], "1") + label_entry(nodelist[3], "10") + label_entry(nodelist[4], "10")},
+        // The node that counts as net 7 stands in net 102's section.
+        listing_case{"shrink_region_node_in_a_host_section_label", {"/K1,10,7", "/L"}, "",
+                     shrinking("1", "10", "7"),
+                     label_entry(nodelist[1], "1") + label_entry(nodelist[3], "10") + label_entry(nodelist[9], "102")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Long lines, letter case, number text, the end of the file: each on a

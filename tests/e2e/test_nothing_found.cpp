@@ -85,8 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The sample's listing of every net as the program wrote it when numbers
-// and speeds were cut to four characters: every line whose values fit in
-// four is written byte for byte as then; only the others differ.
+// and speeds were cut to four characters (in the speed column of six it
+// has now): every line whose values fit in four is written byte for byte
+// as then; only the others differ.
 TEST(FiveCharacterValues, LeaveTheSampleUnchangedWhereEveryValueFitsFour) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
@@ -113,14 +114,14 @@ TEST(FiveCharacterValues, LeaveTheSampleUnchangedWhereEveryValueFitsFour) {
     for (std::size_t i = 0; i < old_lines.size(); ++i) {
         if (old_lines[i] == new_lines[i]) continue;
         ++changed;
-        // Columns 5-9 hold the number and 93-97 the speed: a line that
+        // Columns 5-9 hold the number and 93-98 the speed: a line that
         // changed shows five characters in one of them, where it showed
         // their first four.
         const std::string& was = old_lines[i];
         const std::string& is = new_lines[i];
-        ASSERT_GE(is.size(), 97u) << is;
+        ASSERT_GE(is.size(), 98u) << is;
         const bool number_grew = is[4] != ' ' && was.substr(5, 4) == is.substr(4, 4);
-        const bool speed_grew = is[92] != ' ' && was.substr(93, 4) == is.substr(92, 4);
+        const bool speed_grew = is[93] != ' ' && was.substr(94, 4) == is.substr(93, 4);
         EXPECT_TRUE(number_grew || speed_grew) << "was: " << was << "is:  " << is;
     }
     // The sample's entries with a speed of 14400 or 33600.

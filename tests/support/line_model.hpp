@@ -115,7 +115,7 @@ inline std::string columns_of(std::string_view line) {
     std::string f;
     if (!r.get(f, 0, 81)) return "";
     std::string out = right_aligned(f, 4, 4);
-    const std::size_t widths[][2] = {{5, 5}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {5, 5}};
+    const std::size_t widths[][2] = {{5, 5}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {6, 5}};
     for (const auto& w : widths) {
         r.next(f, 81);
         out += right_aligned(f, w[0], w[1]);

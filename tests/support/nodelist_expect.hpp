@@ -51,11 +51,11 @@ inline std::string raw_lines(const std::vector<std::string>& lines, const std::v
     return lines_in_layout(lines, numbers, [](const std::string& l) { return l + "\n"; });
 }
 
-// "%4.4s%5.5s%25.24s%21.20s%21.20s%16.15s%5.5s" and " %s" for each flag.
+// "%4.4s%5.5s%25.24s%21.20s%21.20s%16.15s%6.5s" and " %s" for each flag.
 inline std::string column_entry(const std::string& entry) {
     std::vector<std::string> f = split_fields(blanked(entry));
     char text[512];
-    std::snprintf(text, sizeof text, "%4.4s%5.5s%25.24s%21.20s%21.20s%16.15s%5.5s", f[0].c_str(), f[1].c_str(),
+    std::snprintf(text, sizeof text, "%4.4s%5.5s%25.24s%21.20s%21.20s%16.15s%6.5s", f[0].c_str(), f[1].c_str(),
                   f[2].c_str(), f[3].c_str(), f[4].c_str(), f[5].c_str(), f[6].c_str());
     std::string out = text;
     for (std::size_t i = 7; i < f.size(); ++i) out += " " + f[i];
@@ -66,7 +66,7 @@ inline std::string column_entry(const std::string& entry) {
 inline std::string terse_entry(const std::string& entry) {
     std::vector<std::string> f = split_fields(blanked(entry));
     char text[512];
-    std::snprintf(text, sizeof text, "%4.4s%5.5s%25.24s%21.20s%16.15s%5.5s\n", f[0].c_str(), f[1].c_str(),
+    std::snprintf(text, sizeof text, "%4.4s%5.5s%25.24s%21.20s%16.15s%6.5s\n", f[0].c_str(), f[1].c_str(),
                   f[2].c_str(), f[4].c_str(), f[5].c_str(), f[6].c_str());
     return text;
 }
@@ -87,16 +87,19 @@ inline std::string dial_entry(const std::string& entry) {
 }
 
 // Sysop, system and net/node address, each after SO, centred on 17
-// columns and followed by an empty line.
+// columns and followed by an empty line. The net is cut to five
+// characters; a Zone, Region or Host entry is node 0 of its own number.
 inline std::string label_entry(const std::string& entry, const std::string& net) {
     std::vector<std::string> f = split_fields(blanked(entry));
     auto centred = [](const std::string& text) {
         std::size_t indent = text.size() < 17 ? (17 - text.size()) / 2 : 0;
         return "\x0e" + std::string(indent, ' ') + text + "\n\n";
     };
-    const std::string number = f[1].substr(0, 5);
+    const bool head = f[0] == "Zone" || f[0] == "Region" || f[0] == "Host";
+    const std::string number = head ? "0" : f[1].substr(0, 5);
+    const std::string shown_net = head ? f[1].substr(0, 5) : net.substr(0, 5);
     return centred(f[4].substr(0, 20)) + centred(f[2].substr(0, 24)) + "\x0e" +
-           std::string((17 - number.size()) / 2 - 2, ' ') + net + "/" + number + "\n\n";
+           std::string((17 - number.size()) / 2 - 2, ' ') + shown_net + "/" + number + "\n\n";
 }
 
 // The header line of the net listing.

@@ -34,7 +34,7 @@ std::string columns_one_by_one(const std::string& entry, bool terse) {
     char field[82];
     if (!get_field(field, 0, 81)) return "";
     std::string out = formatted(field, 4, 4);
-    const int widths[6][2] = {{5, 5}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {5, 5}};
+    const int widths[6][2] = {{5, 5}, {25, 24}, {21, 20}, {21, 20}, {16, 15}, {6, 5}};
     for (int k = 0; k < 6; ++k) {
         get_field(field, line.field_pos, 81);
         if (!(terse && k == 2)) out += formatted(field, widths[k][0], widths[k][1]);

@@ -32,20 +32,20 @@ std::string warning(char letter) {
 const std::string sample = ",12,Sample_BBS,Any_Town_ST,Pat_Sysop,1-555-555-0100,300,CM,XA\n";
 const std::string sample_fields = ",12,Sample_BBS,Any_Town_ST,Pat_Sysop,1-555-555-0100,300";
 
-// The sample in the column layout: 103 characters.
+// The sample in the column layout: 104 characters.
 const std::string column_sample = b(4) + b(3) + "12" + b(15) + "Sample BBS" + b(10) + "Any Town ST" + b(12) +
-                                  "Pat Sysop" + b(2) + "1-555-555-0100" + b(2) + "300" + " CM" + " XA";
-// The sample's columns up to the baud rate, for entries without flags: 97.
+                                  "Pat Sysop" + b(2) + "1-555-555-0100" + b(3) + "300" + " CM" + " XA";
+// The sample's columns up to the baud rate, for entries without flags: 98.
 const std::string column_no_flags = b(4) + b(3) + "12" + b(15) + "Sample BBS" + b(10) + "Any Town ST" + b(12) +
-                                    "Pat Sysop" + b(2) + "1-555-555-0100" + b(2) + "300";
-// The sample in the terse layout: 76 characters.
+                                    "Pat Sysop" + b(2) + "1-555-555-0100" + b(3) + "300";
+// The sample in the terse layout: 77 characters.
 const std::string terse_sample =
-    b(4) + b(3) + "12" + b(15) + "Sample BBS" + b(12) + "Pat Sysop" + b(2) + "1-555-555-0100" + b(2) + "300";
+    b(4) + b(3) + "12" + b(15) + "Sample BBS" + b(12) + "Pat Sysop" + b(2) + "1-555-555-0100" + b(3) + "300";
 const std::string sample_raw = ",12,Sample_BBS,Any_Town_ST,Pat_Sysop,1-555-555-0100,300,CM,XA" + eol;
 const std::string dial_sample = "Sample BBS,1-555-555-0100,300" + std::string(12, ',');
-// The sample under the letters NSCYPBF: 126 characters.
+// The sample under the letters NSCYPBF: 127 characters.
 const std::string nscypbf_sample = b(10) + "12" + b(15) + "Sample BBS" + b(10) + "Any Town ST" + b(12) + "Pat Sysop" +
-                                   b(2) + "1-555-555-0100" + b(2) + "300" + " CM XA" + b(20);
+                                   b(2) + "1-555-555-0100" + b(3) + "300" + " CM XA" + b(20);
 
 // A 157-character entry: the sample's fields and 25 flags.
 const std::string whole_line_flags =
@@ -149,16 +149,16 @@ std::string with_flags(const std::vector<std::string>& flags) {
 INSTANTIATE_TEST_SUITE_P(
     WorkedExample, WriteEntry,
     ::testing::Values(
-        entry_case{"column_103_characters", layout::column, "", sample, column_sample + eol, "", true},
-        entry_case{"terse_76_characters", layout::terse, "", sample, terse_sample + eol, "", true},
+        entry_case{"column_104_characters", layout::column, "", sample, column_sample + eol, "", true},
+        entry_case{"terse_77_characters", layout::terse, "", sample, terse_sample + eol, "", true},
         entry_case{"dialing_twelve_trailing_commas", layout::dial, "", sample, dial_sample + eol, "", false},
         entry_case{"raw_keeps_underscores", layout::raw, "", sample, sample_raw, "", false},
-        entry_case{"positional_nscypbf_126_characters", layout::positional, "NSCYPBF", sample, nscypbf_sample + eol,
+        entry_case{"positional_nscypbf_127_characters", layout::positional, "NSCYPBF", sample, nscypbf_sample + eol,
                    "", false},
         entry_case{"positional_psn", layout::positional, "PSN", sample,
                    b(2) + "1-555-555-0100" + b(15) + "Sample BBS" + b(10) + "12" + eol, "", false},
         entry_case{"positional_yxb_warns_of_x", layout::positional, "YXB", sample,
-                   b(12) + "Pat Sysop" + b(2) + "300" + eol, warning('X'), false}),
+                   b(12) + "Pat Sysop" + b(3) + "300" + eol, warning('X'), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,11 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
         entry_case{"newline_dial", layout::dial, "", "\n", std::string(14, ',') + eol, "", false},
         entry_case{"newline_raw", layout::raw, "", "\n", eol, "", false},
         entry_case{"newline_shrink", layout::shrink, "", "\n", eol, "", false},
-        entry_case{"newline_positional", layout::positional, "NSCYPBF", "\n", b(126) + eol, "", false},
+        entry_case{"newline_positional", layout::positional, "NSCYPBF", "\n", b(127) + eol, "", false},
         entry_case{"empty_column", layout::column, "", "", "", "", true},
         entry_case{"empty_dial", layout::dial, "", "", std::string(14, ',') + eol, "", false},
         entry_case{"empty_raw", layout::raw, "", "", "", "", false},
-        entry_case{"empty_positional", layout::positional, "NSCYPBF", "", b(126) + eol, "", false},
+        entry_case{"empty_positional", layout::positional, "NSCYPBF", "", b(127) + eol, "", false},
         entry_case{"two_leading_commas_column", layout::column, "", ",,12,Sample_BBS\n", "", "", true},
         entry_case{"raw_without_newline", layout::raw, "", ",12,Sample_BBS", ",12,Sample_BBS", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -191,25 +191,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         entry_case{"cut_fields_column", layout::column, "", long_fields,
                    b(4) + b(3) + "12" + " Sample BBS With A Very L" + " Any Town In A Long N" +
-                       " Pat Sysop Has A Long" + " 1-555-555-0100-" + "11520" + " CM" + eol,
+                       " Pat Sysop Has A Long" + " 1-555-555-0100-" + " 11520" + " CM" + eol,
                    "", true},
         entry_case{"cut_fields_terse", layout::terse, "", long_fields,
                    b(4) + b(3) + "12" + " Sample BBS With A Very L" + " Pat Sysop Has A Long" + " 1-555-555-0100-" +
-                       "11520" + eol,
+                       " 11520" + eol,
                    "", true},
         entry_case{"cut_fields_dial", layout::dial, "", long_fields,
                    "Sample BBS With A Very L,1-555-555-0100-,11520" + std::string(12, ',') + eol, "", false},
         entry_case{"cut_fields_positional", layout::positional, "NSCYPBF", long_fields,
                    b(10) + "12" + " Sample BBS With A Very L" + " Any Town In A Long N" + " Pat Sysop Has A Long" +
-                       " 1-555-555-0100-" + "11520" + " CM " + b(22) + eol,
+                       " 1-555-555-0100-" + " 11520" + " CM " + b(22) + eol,
                    "", false},
         entry_case{"no_flags_column", layout::column, "", sample_fields + "\n", column_no_flags + eol, "", true},
         entry_case{"region_keyword_cut_to_four", layout::column, "", region,
                    "Regi" + b(4) + "5" + b(12) + "Sample Region" + b(10) + "Any Town ST" + b(12) + "Pat Sysop" +
-                       b(2) + "1-555-555-0100" + " 9600" + " CM" + eol,
+                       b(2) + "1-555-555-0100" + "  9600" + " CM" + eol,
                    "", true},
         entry_case{"region_keyword_positional_n", layout::positional, "NB", region,
-                   b(3) + "Regi" + b(4) + "5" + " 9600" + eol, "", false},
+                   b(3) + "Regi" + b(4) + "5" + "  9600" + eol, "", false},
         entry_case{"long_flag_whole_in_column", layout::column, "", with_flags({"CM", long_flag, "XA"}),
                    column_no_flags + " CM " + long_flag + " XA" + eol, "", true},
         entry_case{"flag_over_80_cut_to_80_in_column", layout::column, "", with_flags({flag_85, "XA"}),
@@ -223,33 +223,36 @@ INSTANTIATE_TEST_SUITE_P(
         entry_case{"whole_157_character_line_terse", layout::terse, "", whole_line, terse_sample + eol, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Numbers go up to 32767 and speeds up to 33600: a value of five characters
-// fills its column, one of four or fewer is written as it always was, and
-// a longer one (a damaged list) is cut at five. Columns: keyword 1-4,
-// number 5-9, ..., baud rate 93-97.
+// Numbers go up to 32767 and speeds up to 33600: a number of five
+// characters fills its column, a speed of five keeps a blank before it, and
+// a longer value (a damaged list) is cut at five. Columns: keyword 1-4,
+// number 5-9, ..., phone 77-92, baud rate 93-98.
 std::string entry_of(const std::string& keyword, const std::string& number, const std::string& baud) {
     return keyword + "," + number + ",Sample_BBS,Any_Town_ST,Pat_Sysop,1-555-555-0100," + baud + ",CM\n";
 }
 const std::string middle = b(15) + "Sample BBS" + b(10) + "Any Town ST" + b(12) + "Pat Sysop" + b(2) + "1-555-555-0100";
 const std::string terse_middle = b(15) + "Sample BBS" + b(12) + "Pat Sysop" + b(2) + "1-555-555-0100";
+const std::string full_phone_entry = ",11200,Sample_BBS,Any_Town_ST,Pat_Sysop,7-495-797-26813,33600,CM\n";
+const std::string full_phone_middle = b(15) + "Sample BBS" + b(10) + "Any Town ST" + b(12) + "Pat Sysop";
+const std::string full_phone_terse_middle = b(15) + "Sample BBS" + b(12) + "Pat Sysop";
 
 INSTANTIATE_TEST_SUITE_P(
     FourAndFiveCharacters, WriteEntry,
     ::testing::Values(
         entry_case{"node_of_four_column", layout::column, "", entry_of("", "1200", "9600"),
-                   b(4) + " 1200" + middle + " 9600 CM" + eol, "", true},
+                   b(4) + " 1200" + middle + "  9600 CM" + eol, "", true},
         entry_case{"node_of_five_column", layout::column, "", entry_of("", "11200", "33600"),
-                   b(4) + "11200" + middle + "33600 CM" + eol, "", true},
+                   b(4) + "11200" + middle + " 33600 CM" + eol, "", true},
         entry_case{"hub_of_five_column", layout::column, "", entry_of("Hub", "12000", "14400"),
-                   " Hub12000" + middle + "14400 CM" + eol, "", true},
+                   " Hub12000" + middle + " 14400 CM" + eol, "", true},
         entry_case{"host_of_five_column", layout::column, "", entry_of("Host", "10000", "2400"),
-                   "Host10000" + middle + " 2400 CM" + eol, "", true},
+                   "Host10000" + middle + "  2400 CM" + eol, "", true},
         entry_case{"six_characters_cut_at_five_column", layout::column, "", entry_of("", "123456", "115200"),
-                   b(4) + "12345" + middle + "11520 CM" + eol, "", true},
+                   b(4) + "12345" + middle + " 11520 CM" + eol, "", true},
         entry_case{"node_of_four_terse", layout::terse, "", entry_of("", "1200", "9600"),
-                   b(4) + " 1200" + terse_middle + " 9600" + eol, "", true},
+                   b(4) + " 1200" + terse_middle + "  9600" + eol, "", true},
         entry_case{"hub_of_five_terse", layout::terse, "", entry_of("Hub", "12000", "33600"),
-                   " Hub12000" + terse_middle + "33600" + eol, "", true},
+                   " Hub12000" + terse_middle + " 33600" + eol, "", true},
         entry_case{"speed_of_four_dial", layout::dial, "", entry_of("", "1200", "9600"),
                    "Sample BBS,1-555-555-0100,9600" + std::string(12, ',') + eol, "", false},
         entry_case{"speed_of_five_dial", layout::dial, "", entry_of("", "11200", "33600"),
@@ -257,13 +260,20 @@ INSTANTIATE_TEST_SUITE_P(
         entry_case{"speed_of_six_cut_dial", layout::dial, "", entry_of("", "11200", "115200"),
                    "Sample BBS,1-555-555-0100,11520" + std::string(12, ',') + eol, "", false},
         entry_case{"node_and_speed_of_four_positional", layout::positional, "NB", entry_of("", "1200", "9600"),
-                   b(7) + " 1200" + " 9600" + eol, "", false},
+                   b(7) + " 1200" + "  9600" + eol, "", false},
         entry_case{"hub_and_speed_of_five_positional", layout::positional, "NB", entry_of("Hub", "12000", "33600"),
-                   b(4) + "Hub" + "12000" + "33600" + eol, "", false},
+                   b(4) + "Hub" + "12000" + " 33600" + eol, "", false},
         entry_case{"host_of_five_positional_no_flags", layout::positional, "NF", entry_of("Host", "10000", "300"),
                    b(3) + "Host" + "10000" + " CM" + b(23) + eol, "", false},
         entry_case{"six_characters_cut_at_five_positional", layout::positional, "NB",
-                   entry_of("", "123456", "115200"), b(7) + "12345" + "11520" + eol, "", false}),
+                   entry_of("", "123456", "115200"), b(7) + "12345" + " 11520" + eol, "", false},
+        // A phone of fifteen characters and a speed of five stay apart.
+        entry_case{"full_phone_and_speed_of_five_column", layout::column, "", full_phone_entry,
+                   b(4) + "11200" + full_phone_middle + " 7-495-797-26813" + " 33600" + " CM" + eol, "", true},
+        entry_case{"full_phone_and_speed_of_five_terse", layout::terse, "", full_phone_entry,
+                   b(4) + "11200" + full_phone_terse_middle + " 7-495-797-26813" + " 33600" + eol, "", true},
+        entry_case{"full_phone_and_speed_of_five_positional", layout::positional, "PB", full_phone_entry,
+                   " 7-495-797-26813" + std::string(" 33600") + eol, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The flags text holds the flags in line order, each with one blank behind
@@ -273,18 +283,18 @@ INSTANTIATE_TEST_SUITE_P(
     PositionalColumns, WriteEntry,
     ::testing::Values(
         entry_case{"flags_text_of_exactly_81", layout::positional, "FB", with_flags({a40, std::string(39, 'B')}),
-                   " " + a40 + " " + std::string(39, 'B') + " " + "  300" + eol, "", false},
+                   " " + a40 + " " + std::string(39, 'B') + " " + "   300" + eol, "", false},
         entry_case{"flag_one_past_81_dropped", layout::positional, "FB", with_flags({a40, std::string(40, 'B')}),
-                   " " + a40 + " " + "  300" + eol, "", false},
+                   " " + a40 + " " + "   300" + eol, "", false},
         entry_case{"flags_after_the_first_misfit_dropped", layout::positional, "FB",
                    with_flags({a40, std::string(37, 'B'), "CCCCC", "D"}),
-                   " " + a40 + " " + std::string(37, 'B') + " " + "  300" + eol, "", false},
+                   " " + a40 + " " + std::string(37, 'B') + " " + "   300" + eol, "", false},
         entry_case{"flag_over_80_read_as_80", layout::positional, "F", with_flags({flag_85}),
                    " " + std::string(80, 'Z') + " " + eol, "", false},
         entry_case{"whole_157_character_line", layout::positional, "NSCYPBF", whole_line,
-                   nscypbf_sample.substr(0, 100) + " " + whole_line_flags_text + eol, "", false},
+                   nscypbf_sample.substr(0, 101) + " " + whole_line_flags_text + eol, "", false},
         entry_case{"no_flags_f_is_26_blanks", layout::positional, "BFB", sample_fields + "\n",
-                   "  300" + b(26) + "  300" + eol, "", false},
+                   "   300" + b(26) + "   300" + eol, "", false},
         entry_case{"letter_repeated", layout::positional, "SS", sample,
                    b(15) + "Sample BBS" + b(15) + "Sample BBS" + eol, "", false},
         entry_case{"empty_letter_string", layout::positional, "", sample, eol, "", false},
@@ -337,7 +347,7 @@ TEST(PositionalWarning, RepeatsForEveryEntryAndInvalidLetter) {
             write_entry();
         });
     });
-    std::string expected_out = b(12) + "Pat Sysop" + b(2) + "300" + eol + b(12) + "Pat Sysop" + " 9600" + eol;
+    std::string expected_out = b(12) + "Pat Sysop" + b(3) + "300" + eol + b(12) + "Pat Sysop" + "  9600" + eol;
     std::string expected_console = warning('X') + warning('Q') + warning('X') + warning('Q');
     EXPECT_EQ(out, expected_out) << describe_difference(expected_out, out);
     EXPECT_EQ(console_text, expected_console) << describe_difference(expected_console, console_text);
@@ -455,9 +465,19 @@ INSTANTIATE_TEST_SUITE_P(
                    label_line(4, "Pat Sysop") + label_line(3, "Sample BBS") + label_line(5, "/12")},
         label_case{"net_text_written_unchanged", sample, "1_2*",
                    label_line(4, "Pat Sysop") + label_line(3, "Sample BBS") + label_line(5, "1_2*/12")},
-        label_case{"host_entry_shows_its_number",
-                   "Host,250,Sample_Host,Any_Town_ST,Pat_Sysop,1-555-555-0100,9600\n", "250",
-                   label_line(4, "Pat Sysop") + label_line(3, "Sample Host") + label_line(5, "250/250")},
+        // A head entry is node 0 of its own net, whatever net text it is given.
+        label_case{"host_entry_is_node_0", "Host,5020,Sample_Host,Any_Town_ST,Pat_Sysop,1-555-555-0100,9600\n",
+                   "5020", label_line(4, "Pat Sysop") + label_line(3, "Sample Host") + label_line(6, "5020/0")},
+        label_case{"region_entry_is_node_0", "Region,50,Sample_Region,Any_Town_ST,Pat_Sysop,1-555-555-0100,9600\n",
+                   "2", label_line(4, "Pat Sysop") + label_line(2, "Sample Region") + label_line(6, "50/0")},
+        label_case{"zone_entry_is_node_0", "Zone,2,Sample_Zone,Any_Town_ST,Pat_Sysop,1-555-555-0100,9600\n", "",
+                   label_line(4, "Pat Sysop") + label_line(3, "Sample Zone") + label_line(6, "2/0")},
+        label_case{"host_number_cut_to_5", "Host,123456,Sample_Host,Any_Town_ST,Pat_Sysop\n", "123456",
+                   label_line(4, "Pat Sysop") + label_line(3, "Sample Host") + label_line(6, "12345/0")},
+        label_case{"longer_keyword_is_no_head", "RegionX,12,Sample_BBS,Any_Town_ST,Pat_Sysop\n", "250",
+                   label_line(4, "Pat Sysop") + label_line(3, "Sample BBS") + label_line(5, "250/12")},
+        label_case{"net_text_of_6_cut_to_5", sample, "123456",
+                   label_line(4, "Pat Sysop") + label_line(3, "Sample BBS") + label_line(5, "12345/12")},
         label_case{"missing_sysop_name", ",12,Sample_BBS,Any_Town_ST\n", "250",
                    label_line(8, "") + label_line(3, "Sample BBS") + label_line(5, "250/12")},
         label_case{"empty_line", "\n", "250", label_line(8, "") + label_line(8, "") + label_line(6, "250/")}),
