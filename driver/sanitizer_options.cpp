@@ -14,3 +14,4 @@ extern "C" const char* __asan_default_options() {
     return "verify_asan_link_order=0:allocator_release_to_os_interval_ms=-1:exitcode=99";
 }
 extern "C" const char* __ubsan_default_options() { return "exitcode=99:print_stacktrace=1"; }
+extern "C" const char* __tsan_default_options() { return "exitcode=99:halt_on_error=1"; }
