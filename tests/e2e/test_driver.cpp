@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace karven::test {
 namespace {
@@ -318,6 +319,81 @@ TEST(DashOutput, IsTheConsoleOrAPrefix) {
     EXPECT_EQ(packet.status, 0) << packet.console;
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"-04120000.PKT", "NODELIST.060"}));
 }
+
+}  // namespace
+}  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+// A run that was refused a switch, or that was asked for no extraction,
+// makes, replaces, appends to and posts nothing: the old /O file and its
+// hard-linked twin keep every byte, the inbound stays empty, and no entry
+// reaches standard output.
+struct untouched_case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string shown;  // a part of the messages that says why
+};
+
+void PrintTo(const untouched_case& c, std::ostream* os) { *os << c.name; }
+
+class UntouchedOutput : public ::testing::TestWithParam<untouched_case> {};
+
+const std::string refusal = "\nNothing read or written: a switch above was refused\n";
+
+TEST_P(UntouchedOutput, KeepsTheOldFileAndTheInbound) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const untouched_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.060", dos_text({";S a comment", "Zone,1,Zone_One,Place,Zed,1-555,9600",
+                                        "Host,102,Net_102,Place,Hal,1-555,9600", ",1,Node_One,Place,Nod,1-555,2400"}));
+    const std::string old_bytes = "last week's listing\r\n\x1a";
+    dir.write("week.txt", old_bytes);
+    ASSERT_EQ(::link((dir.path + "/week.txt").c_str(), (dir.path + "/twin.txt").c_str()), 0);
+    ASSERT_TRUE(run_in(dir, "mkdir inbound"));
+    const std::vector<std::string> before = dir.names();
+
+    const program_result r = run_karven(dir, {.args = c.args});
+    const std::string messages = r.console + r.errors;
+    EXPECT_EQ(r.status, c.status) << messages;
+    EXPECT_NE(messages.find(c.shown), std::string::npos) << messages;
+    EXPECT_TRUE(dir.read("week.txt") == old_bytes) << describe_difference(old_bytes, dir.read("week.txt"));
+    EXPECT_TRUE(dir.read("twin.txt") == old_bytes) << describe_difference(old_bytes, dir.read("twin.txt"));
+    EXPECT_EQ(dir.names(), before);
+    EXPECT_TRUE(run_in(dir, "test -z \"$(ls -A inbound)\"")) << "the inbound holds a file";
+    for (const char* entry : {"Node_One", "Node One", "Net_102", "Net 102", "a comment"})
+        EXPECT_EQ(messages.find(entry), std::string::npos) << entry << " was written:\n" << messages;
+    EXPECT_EQ(messages.find("Using OUTPUT FILE"), std::string::npos) << messages;
+}
+
+const std::string echo = "/EAREA,1,102,0,1,102,7";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UntouchedOutput,
+    ::testing::Values(
+        untouched_case{"find_of_a_bad_address", {"/F1:-1/1", "/Oweek.txt"}, 2, "WARNING Invalid Address >1:-1/1<"},
+        untouched_case{"find_without_address", {"/F", "/Oweek.txt"}, 2, "WARNING NULL Address Specified\n\n" + refusal},
+        untouched_case{"invalid_switch", {"/N102", "/X", "/Oweek.txt"}, 2, "WARNING Invalid Switch Specified >/X<"},
+        untouched_case{"shrink_without_zone", {"/N102", "/K", "/Oweek.txt"}, 2, "WARNING No Zone, Region or Net"},
+        untouched_case{"json_of_a_bad_address", {"/J", "/F1:-1/1", "/Oweek.txt"}, 2, refusal},
+        untouched_case{"csv_of_junk", {"/V", "/Fjunk", "/Oweek.txt"}, 2, "WARNING Invalid Address >JUNK<"},
+        untouched_case{"csv_of_junk_appended", {"/A", "/V", "/Fjunk", "/Oweek.txt"}, 2, refusal},
+        untouched_case{"json_of_a_bad_address_to_standard_output", {"/J", "/F1:-1/1"}, 2, refusal},
+        untouched_case{"net_above_65535", {"/N502000", "/Oweek.txt"}, 2, "WARNING Invalid Net Number >502000<"},
+        untouched_case{"positional_letter_invalid", {"/N102", "/PNXY", "/Oweek.txt"}, 2,
+                       "WARNING Invalid Positional Switch Specified >X<"},
+        untouched_case{"positional_letters_empty", {"/N102", "/P", "/Oweek.txt"}, 2, "WARNING Empty value for >/P<"},
+        untouched_case{"bare_argument", {"/N102", "NODELIST.060", "/Oweek.txt"}, 2, "WARNING Argument ignored"},
+        untouched_case{"echo_incomplete", {"/EAREA,1,102,0,1,102", "/N102", "/Oinbound/"}, 2,
+                       "WARNING Incomplete ECHO information."},
+        untouched_case{"echo_beside_an_invalid_switch", {echo, "/N102", "/B", "/Oinbound/"}, 2, refusal},
+        untouched_case{"output_alone", {"/Oweek.txt"}, 0, "\nNo Extraction Function Specified\n"},
+        untouched_case{"append_alone", {"/A", "/Oweek.txt"}, 0, "\nNo Extraction Function Specified\n"},
+        untouched_case{"echo_alone", {echo, "/Oinbound/"}, 0, "\nNo Extraction Function Specified\n"},
+        untouched_case{"echo_alone_in_the_current_folder", {echo}, 0, "\nNo Extraction Function Specified\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace karven::test
