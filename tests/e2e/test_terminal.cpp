@@ -176,6 +176,7 @@ struct prompt_case {
     std::vector<std::string> args;
     bool output_is_terminal;
     bool prompted;
+    int status = 0;
 };
 
 void PrintTo(const prompt_case& c, std::ostream* os) { *os << c.name; }
@@ -196,7 +197,7 @@ TEST_P(PromptAtTerminal, ComesOnlyBeforeAListingToRead) {
     const terminal_run r = run_at_terminal(dir, c.args, "\n", true, c.output_is_terminal);
     const std::string& messages = c.output_is_terminal ? r.shown : r.at_terminal;
     EXPECT_EQ(messages.find(prompt) != std::string::npos, c.prompted) << messages;
-    EXPECT_EQ(r.status, 0) << messages;
+    EXPECT_EQ(r.status, c.status) << messages;
     if (c.args.back() == "/UNODEDIFF.191") {
         EXPECT_EQ(dir.read("NODELIST.191"), new_list) << messages;
     }
@@ -208,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, PromptAtTerminal,
     ::testing::Values(
         prompt_case{"listing", {old_list_name, "/N102"}, true, true},
+        prompt_case{"listing_sent_to_the_terminal_for_want_of_a_file", {old_list_name, "/N102", "/Onodir/out.txt"}, true,
+                    true, 2},
         prompt_case{"listing_into_a_pipe", {old_list_name, "/N102"}, false, false},
         prompt_case{"listing_after_the_update", {"/UNODEDIFF.191", old_list_name, "/N102"}, true, true},
         prompt_case{"quiet_listing", {"-q", old_list_name, "/N102"}, true, false},
