@@ -48,14 +48,24 @@ void print_usage() {
     say("   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R /Q\n");
     say("   /U<nodediff>\n");
     say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n");
-    say("   /F<zone:net/node> /J /V --charset=<name> --to-utf8\n\n");
+    say("   /F<zone:net/node> /J /V\n");
+    say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
+    say("   --charset=<name> --to-utf8 --help --version\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
     say("See man karven for the details.\n");
 }
 
+// `argument` is `word` ("HELP") behind "--" or "-", in any letter case.
+bool is_long_word(std::string_view argument, std::string_view word) {
+    if (argument.starts_with("--")) argument.remove_prefix(2);
+    else if (argument.starts_with("-")) argument.remove_prefix(1);
+    else return false;
+    return argument.size() == word.size() && matches_at(argument.data(), word);
+}
+
 // The words a Linux user types for help, in any letter case.
 bool asks_for_help(std::string_view argument) {
-    if (argument.size() == 6) return matches_at(argument.data(), "--HELP");
+    if (is_long_word(argument, "HELP")) return true;
     return argument.size() == 2 && (argument[0] == '-' || argument[0] == '/') &&
            (upper_ascii(argument[1]) == 'H' || argument[1] == '?');
 }
@@ -68,7 +78,8 @@ int answer_help_or_version(int argc, char** argv) {
             print_usage();
             return 0;
         }
-        if (std::string_view(argv[i]) == "--version") {
+        // -v alone is /V, the CSV records.
+        if (is_long_word(argv[i], "VERSION")) {
             say("KARVEN 2.00\n");
             return 0;
         }
@@ -95,7 +106,7 @@ void reset_run() {
 
 // True once nothing more is to be read or written: the nodelist could not
 // be read to its end, or the output could not be written.
-bool stopped() { return stopped_early(nodelist_file) || out_file->failed; }
+bool stopped() { return stopped_early(nodelist_file) || (out_file && out_file->failed); }
 
 bool has_high_byte(std::string_view text) {
     for (char c : text)
@@ -174,6 +185,10 @@ bool run_listing(bool form_feed, Listing list) {
 // not kept (no packet, an /O file left as it was).
 bool process() {
     progress("\nProcessing...\n");
+    if (!asks_for_extraction()) {
+        say("\nNo Extraction Function Specified\n");
+        return true;
+    }
     warn_about_unused_selection();
     settle_charset();
     if (options.opt_echo) write_packet_header();
@@ -197,10 +212,6 @@ bool process() {
         found = run_listing(form_feed, search_system_info) || found;
     } else if (options.net_mode) {
         found = run_listing(form_feed && !options.opt_shrink, [] { return list_net(options.net_number); }) || found;
-    }
-    if (!options.opt_comments && !listing_asked) {
-        say("\nNo Extraction Function Specified\n");
-        found = true;  // nothing was asked: the packet holds its empty message
     }
     if (!found && !stopped()) note_shortfall();
     if (options.opt_echo && found && !stopped()) write_message_trailer();
@@ -281,16 +292,21 @@ int run_karven(int argc, char** argv) {
     } else {
         read_switches(arguments);
     }
+    // A refused switch leaves the run undone: what was asked is not known,
+    // so nothing is read, made, replaced or posted.
+    const bool refused = status.shortfall;
     choose_message_stream(listing_goes_to_standard_output());
-
-    int result = argc < 2 ? 1 : open_files();
-    bool found = false;
 
     if (options.opt_shrink) {
         options.net_number = options.shrink_net;
         options.net_mode = true;
     }
-    if (result == 0 && !options.update_only) {
+    int result = argc < 2 ? 1 : 0;
+    if (result == 0 && refused) say("\nNothing read or written: a switch above was refused\n");
+    else if (result == 0) result = open_files();
+    bool found = false;
+
+    if (result == 0 && !refused && !options.update_only) {
         found = process();
         check_nodelist_crc();
     }

@@ -172,6 +172,14 @@ bool asks_for_listing() {
            o.opt_raw || o.opt_positional || o.opt_labels;
 }
 
+// The pause holds the banner above a listing that a person reads page by
+// page: not under --quiet, not before a card of /F or the records of /J
+// and /V, which are read by other means, and not when nothing is listed.
+bool wants_pause() {
+    return !messages.quiet && !options.opt_find && options.data == run_options::data_layout::none &&
+           asks_for_extraction();
+}
+
 int select_input() { return options.have_input ? select_named_input() : select_default_input(); }
 
 // An archive names the member it is read from, a compressed file the way
@@ -268,7 +276,7 @@ bool use_console() {
 // Sends the output to the terminal after a file could not be had.
 int fall_back_to_terminal(bool pause_when_closed) {
     const bool opened = use_console();
-    if (opened || pause_when_closed) pause_for_return();
+    if ((opened || pause_when_closed) && wants_pause()) pause_for_return();
     return opened ? 0 : fail_output_device(EBADF);
 }
 
@@ -304,6 +312,12 @@ int select_output() {
 }
 
 }  // namespace
+
+bool asks_for_extraction() {
+    const run_options& o = options;
+    return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_find ||
+           o.data != run_options::data_layout::none;
+}
 
 bool listing_goes_to_standard_output() {
     if (options.opt_echo) return false;
@@ -359,6 +373,9 @@ int open_files() {
         if (options.update_only) return 0;
     }
     if (select_input() != 0 || announce_archive() != 0) return 1;
+    // A run that extracts nothing leaves the files and the inbound as they
+    // were: no empty file, no empty packet.
+    if (!asks_for_extraction() && !listing_goes_to_standard_output()) return 0;
     return select_output();
 }
 

@@ -26,7 +26,12 @@ extern text_output output_file;
 // /E, /O- or /OCON, or /O naming the file standard output writes.
 [[nodiscard]] bool listing_goes_to_standard_output();
 
-// Opens nodelist_file and out_file. Returns 0 when both are open, 1 (after
+// True when the switches ask for something to be extracted: comments, a
+// listing, a search, node cards or records.
+[[nodiscard]] bool asks_for_extraction();
+
+// Opens nodelist_file and out_file (out_file stays null when nothing is to
+// be extracted into a file or packet). Returns 0 when both are open, 1 (after
 // "KARVEN ABORTS") when the run must stop.
 [[nodiscard]] int open_files();
 

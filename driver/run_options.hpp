@@ -37,6 +37,7 @@ struct run_options {
     std::string in_name;             // nodelist file name, as typed
     std::string out_name;            // output file name, as typed; the packet's prefix under /E
     std::string net_number;          // net to list; "*" for all nets
+    std::string net_zone;            // /N zone:net: the zone the net is listed from; empty for the first found
     std::string sysinfo_text;        // text searched for
     std::string comment_kinds;       // kind letters of the comments to copy
     std::string positional_letters;  // one letter per positional column

@@ -90,11 +90,24 @@ bool read_whole_value(std::string& value, std::size_t start) {
     return found;
 }
 
-void read_positional(std::string_view) {
+// Each letter that names no column is warned of once, before a line is
+// read, however many entries the run lists.
+void warn_invalid_letters(std::string_view letters) {
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        if (std::string_view("NSCYPBF").find(letters[i]) == std::string_view::npos &&
+            letters.substr(0, i).find(letters[i]) == std::string_view::npos)
+            warn("\nWARNING Invalid Positional Switch Specified >%c<\n\n", letters[i]);
+}
+
+void read_positional(std::string_view argument) {
     std::string letters;
-    read_whole_value(letters, first_value);
+    if (!read_whole_value(letters, first_value)) {
+        warn("WARNING Empty value for >%s<\n\n", argument.substr(0, switch_text_length));
+        return;
+    }
     options.positional_letters = letters.substr(0, 7);
     if (letters.size() > 7) warn("WARNING Only seven positional letters are used >%s<\n\n", letters);
+    warn_invalid_letters(options.positional_letters);
     options.opt_dial = options.opt_raw = options.opt_terse = false;
     options.opt_positional = true;
 }
@@ -145,11 +158,38 @@ void read_diff_name(std::string_view argument) {
     else options.diff_names.push_back(std::move(name));
 }
 
+bool is_digits(std::string_view text) { return !text.empty() && text.find_first_not_of("0123456789") == text.npos; }
+
+// A net or zone of /N: at most five characters, and a number no higher
+// than 65535 when it is one; text of other characters is looked for as
+// typed. Nothing is cut, since a cut number names another net.
+bool is_net_value(std::string_view text) {
+    if (text.empty() || text.size() > 5) return false;
+    return !is_digits(text) || read_number(text) <= 65535;
+}
+
+// /N: a net, "*" for all nets, or zone:net for the net of that zone.
 void read_net(std::string_view) {
-    read_value(options.net_number, first_value, 5);
-    if (options.net_number.empty()) warn("WARNING NULL Net Number Specified\n\n");
-    else if (options.net_number == "*") options.sysinfo_mode = true;
-    else options.net_mode = true;
+    std::string value;
+    read_whole_value(value, first_value);
+    const std::size_t colon = value.find(':');
+    const std::string_view net = colon == std::string::npos ? std::string_view(value) : std::string_view(value).substr(colon + 1);
+    const std::string_view zone = colon == std::string::npos ? std::string_view() : std::string_view(value).substr(0, colon);
+    options.net_zone.clear();
+    if (value.empty()) {
+        options.net_number.clear();
+        warn("WARNING NULL Net Number Specified\n\n");
+    } else if (value == "*") {
+        options.net_number = value;
+        options.sysinfo_mode = true;
+    } else if (!is_net_value(net) || (colon != std::string::npos && !(is_digits(zone) && is_net_value(zone) && is_digits(net)))) {
+        options.net_number.clear();
+        warn("WARNING Invalid Net Number >%s< (a net from 0 to 65535, or zone:net)\n\n", value);
+    } else {
+        options.net_number = net;
+        options.net_zone = zone;
+        options.net_mode = true;
+    }
 }
 
 void read_shrink(std::string_view) {
@@ -160,14 +200,15 @@ void read_shrink(std::string_view) {
         return;
     }
     if (!read_value(options.shrink_region, line.field_pos, 4)) {
-        say("WARNING Region Number NOT Specified\n");
-        say("KARVEN will include all NETS and REGIONS for the ZONE specified\n\n");
+        // Informative: a zone alone is a whole request.
+        progress("WARNING Region Number NOT Specified\n");
+        progress("KARVEN will include all NETS and REGIONS for the ZONE specified\n\n");
         options.all_regions = true;
         return;
     }
     if (!read_value(options.shrink_net, line.field_pos, 5)) {
-        say("WARNING Net Number NOT Specified\n");
-        say("KARVEN will include all NETS for the REGION specified\n\n");
+        progress("WARNING Net Number NOT Specified\n");
+        progress("KARVEN will include all NETS for the REGION specified\n\n");
         options.all_nets = true;
     }
 }
@@ -257,7 +298,7 @@ void read_charset(std::string_view argument) {
         options.charset = name;
         return;
     }
-    warn("WARNING Unknown character set >%s<: the nodelist's is guessed\n\n", name);
+    warn("WARNING Unknown character set >%s<\n\n", shown_name(name));
 }
 
 void read_to_utf8(std::string_view) { options.opt_to_utf8 = true; }
@@ -320,9 +361,9 @@ char switch_letter(std::string_view argument) {
 // An argument that is neither a switch nor a value: a file named on its
 // own, say, which is meant for /I.
 void report_bare_argument(const std::string& argument) {
-    say("WARNING Argument ignored >%s<\n", std::string_view(argument).substr(0, switch_text_length));
+    say("WARNING Argument ignored >%s<\n", shown_name(std::string_view(argument).substr(0, switch_text_length)));
     struct stat st {};
-    if (::stat(argument.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) say("    (use /I%s to read it)\n", argument);
+    if (::stat(argument.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) say("    (use /I%s to read it)\n", shown_name(argument));
     say("\n");
     note_shortfall();
 }

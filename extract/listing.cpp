@@ -137,7 +137,8 @@ bool end_shrunk_listing() {
 
 // The end of a net listing that did not find its net.
 bool report_net_missing(std::string_view wanted_net) {
-    if (!stopped_early(nodelist_file)) say("\nNet %s not found in %s\n", wanted_net, nodelist_shown_name());
+    const std::string zone = options.net_zone.empty() ? std::string() : options.net_zone + ":";
+    if (!stopped_early(nodelist_file)) say("\nNet %s%s not found in %s\n", zone, wanted_net, nodelist_shown_name());
     return false;
 }
 
@@ -149,6 +150,7 @@ bool list_net(std::string_view wanted_net) {
     char field[scan_field_size];
     char keyword[scan_field_size];
     std::string section_net;  // the number of the head entry last read
+    std::string zone;         // the number of the last Zone entry read
 
     while (read_line(nodelist_file)) {
         const bool rule_waits = listing.region_found && !listing.region_node_found;
@@ -164,6 +166,9 @@ bool list_net(std::string_view wanted_net) {
         if (!get_field(field, line.field_pos, sizeof field)) continue;
         const std::string number = field;
         section_net = number;
+        if (kind == "Zone") zone = number;
+        // /N zone:net takes the net of that zone only.
+        const bool in_zone = shrink || options.net_zone.empty() || zone == options.net_zone;
 
         bool written = false;
         if (shrink && kind == "Zone" && number == options.shrink_zone) {
@@ -185,7 +190,7 @@ bool list_net(std::string_view wanted_net) {
                 return true;
             }
         }
-        if (number == wanted_net && !listing.net_found) {
+        if (number == wanted_net && in_zone && !listing.net_found) {
             if (shrink) {
                 if (!listing.region_found) say("WARNING - REGION not found before NET \n");
                 listing.net_found = true;

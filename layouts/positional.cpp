@@ -3,7 +3,6 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
@@ -60,7 +59,7 @@ void write_positional_entry() {
                 put_char(out, ' ');  // " %-25s"
                 put_left(out, std::string_view(flags, flags_length), 25);
                 break;
-            default: warn("\nWARNING Invalid Positional Switch Specified >%c<\n\n", letter);
+            default: break;  // refused with a warning when /P was read
         }
     }
     put_char(out, '\n');

@@ -71,7 +71,10 @@ TEST_P(HeaderCrc, IsReportedWhenItDiffersAndChangesNoOutput) {
     dir.write(fixture_name, file);
     const program_result r = run_on_fixture(dir, c.switches);
     const bool warned = c.damaged && c.checked;
-    const std::string console = fixture_console("", c.messages + (warned ? warning : ""));
+    std::string console = fixture_console("", c.messages + (warned ? warning : ""));
+    // A run that extracts nothing does not open its output.
+    const std::string output_line = "Using OUTPUT FILE : OUT.TXT\n";
+    if (c.switches.empty()) console.erase(console.find(output_line), output_line.size());
     EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
     EXPECT_EQ(r.status, warned ? 2 : 0);
     EXPECT_EQ(dir.read("OUT.TXT"), right_output) << describe_difference(right_output, dir.read("OUT.TXT"));

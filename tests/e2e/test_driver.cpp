@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace karven::test {
 namespace {
@@ -16,7 +18,9 @@ const std::string usage_pieces =
     "   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R /Q\n"
     "   /U<nodediff>\n"
     "   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n"
-    "   /F<zone:net/node> /J /V --charset=<name> --to-utf8\n\n"
+    "   /F<zone:net/node> /J /V\n"
+    "   --update=<nodediff> --find=<address> --json --csv --quiet\n"
+    "   --charset=<name> --to-utf8 --help --version\n\n"
     "Refer to program documentation for detailed explanations and examples.\n"
     "See man karven for the details.\n";
 const std::string usage_text = "\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n" + usage_pieces;
@@ -45,7 +49,9 @@ TEST(Driver, HelpAndVersionAnswerAtOnce) {
                               question{{"/H"}, usage_pieces}, question{{"/?"}, usage_pieces},
                               question{{"-?"}, usage_pieces}, question{{"--HeLp"}, usage_pieces},
                               question{{"/N102", "/Oout.txt", "-H"}, usage_pieces},
-                              question{{"--version"}, "KARVEN 2.00\n"},
+                              question{{"-help"}, usage_pieces}, question{{"-HELP"}, usage_pieces},
+                              question{{"--version"}, "KARVEN 2.00\n"}, question{{"-version"}, "KARVEN 2.00\n"},
+                              question{{"--Version"}, "KARVEN 2.00\n"},
                               question{{"/C", "/Oout.txt", "--version"}, "KARVEN 2.00\n"}}) {
         scratch_dir dir;
         dir.write("NODELIST.060", dos_text({";S a comment"}));
@@ -67,6 +73,7 @@ struct ending_case {
     std::vector<std::string> names;  // the directory afterwards
     int status = 0;                  // 2 after a refused switch
     bool into_a_file = false;        // else the listing goes to standard output, the messages to standard error
+    std::string other_file = "";     // a file beside the nodelist
 };
 
 void PrintTo(const ending_case& c, std::ostream* os) { *os << c.name; }
@@ -76,6 +83,7 @@ class RunWithoutExtraction : public ::testing::TestWithParam<ending_case> {};
 const std::string default_nodelist = "NO INPUT FILE SPECIFIED, TRYING INPUT FILE : NODELIST.060\n";
 const std::string to_terminal = "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n";
 const std::string no_extraction_end = "\nProcessing...\n\nNo Extraction Function Specified\n\nKARVEN ends.\n";
+const std::string refused_end = "\nNothing read or written: a switch above was refused\n\nKARVEN ends.\n";
 
 std::string invalid_switch(const std::string& text) { return "WARNING Invalid Switch Specified >" + text + "<\n\n"; }
 
@@ -100,6 +108,7 @@ TEST_P(RunWithoutExtraction, SaysSoAndSucceeds) {
     const ending_case& c = GetParam();
     scratch_dir dir;
     dir.write("NODELIST.060", dos_text({";S a comment", ",1,Some_BBS,Town,Sysop,-Unpublished-,300"}));
+    if (!c.other_file.empty()) dir.write(c.other_file, "");
     program_result r = run_karven(dir, {.args = c.args, .clock = "1991-03-04 12:00:00", .input = c.typed});
     std::string expected = banner("Mon Mar 04 12:00:00 1991") + c.messages;
     const std::string& messages = c.into_a_file ? r.console : r.errors;
@@ -115,23 +124,21 @@ TEST_P(RunWithoutExtraction, SaysSoAndSucceeds) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, RunWithoutExtraction,
     ::testing::Values(
-        ending_case{"bare_argument", {"nodes.txt"}, "\n",
-                    ignored("nodes.txt") + default_nodelist + to_terminal + no_extraction_end, {"NODELIST.060"}, 2},
+        ending_case{"bare_argument", {"nodes.txt"}, "\n", ignored("nodes.txt") + refused_end, {"NODELIST.060"}, 2},
         ending_case{"bare_argument_naming_a_file", {"NODELIST.060"}, "\n",
-                    "WARNING Argument ignored >NODELIST.060<\n    (use /INODELIST.060 to read it)\n\n" +
-                        default_nodelist + to_terminal + no_extraction_end,
+                    "WARNING Argument ignored >NODELIST.060<\n    (use /INODELIST.060 to read it)\n\n" + refused_end,
                     {"NODELIST.060"}, 2},
-        ending_case{"layout_switches_into_a_file", {"/L", "/D", "/Oout.txt"}, "",
-                    default_nodelist + "Using OUTPUT FILE : out.txt\n" + no_extraction_end, {"NODELIST.060", "out.txt"},
-                    0, true},
-        ending_case{"ten_thousand_arguments", many_arguments(), "\n",
-                    many_warnings() + default_nodelist + to_terminal + no_extraction_end, {"NODELIST.060"}, 2},
+        ending_case{"bare_argument_naming_a_file_shown_safely", {"bad\x1b[2Jname"}, "\n",
+                    "WARNING Argument ignored >bad?[2Jname<\n    (use /Ibad?[2Jname to read it)\n\n" + refused_end,
+                    {"NODELIST.060", "bad\x1b[2Jname"}, 2, false, "bad\x1b[2Jname"},
+        ending_case{"nothing_asked", {"/L"}, "\n", default_nodelist + to_terminal + no_extraction_end, {"NODELIST.060"}, 0},
+        ending_case{"layout_switches_into_a_file", {"/L", "/D", "/Oout.txt"}, "", default_nodelist + no_extraction_end,
+                    {"NODELIST.060"}, 0, true},
+        ending_case{"ten_thousand_arguments", many_arguments(), "\n", many_warnings() + refused_end, {"NODELIST.060"},
+                    2},
         ending_case{"invalid_switch_of_100_kb", {"-z" + huge}, "\n",
-                    invalid_switch("-Z" + std::string(142, 'Z')) + default_nodelist + to_terminal +
-                        no_extraction_end,
-                    {"NODELIST.060"}, 2},
-        ending_case{"bare_argument_of_100_kb", {huge}, "\n",
-                    ignored(std::string(144, 'z')) + default_nodelist + to_terminal + no_extraction_end,
+                    invalid_switch("-Z" + std::string(142, 'Z')) + refused_end, {"NODELIST.060"}, 2},
+        ending_case{"bare_argument_of_100_kb", {huge}, "\n", ignored(std::string(144, 'z')) + refused_end,
                     {"NODELIST.060"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -206,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         status_case{"shrunk_region_not_found", {"/K1,99", "/Oout.txt"}, 2, "WARNING - REGION 99 not found"},
         status_case{"shrunk_zone_not_found", {"/K9", "/Oout.txt"}, 2, "WARNING - ZONE 9 not found"},
         status_case{"search_found_nothing", {"/SNOSUCH", "/Oout.txt"}, 2, "Unable to find listing for >NOSUCH<"},
-        status_case{"both_apply", {"/B", "/N102", "/O/dev/full"}, 1, "*** Error writing /dev/full ***"}),
+        status_case{"both_apply", {"/C", "/V", "/O/dev/full"}, 1, "*** Error writing /dev/full ***"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A value may also be the argument behind its switch letter, as other
@@ -265,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A shell user's habits: paths of the dash form's next argument, an empty
-// /O or /I value, which is as if the switch had not been given.
+// /O or /I value, which is refused.
 TEST(ShellHabits, DashFormPathsAndEmptyValues) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
@@ -277,21 +284,21 @@ TEST(ShellHabits, DashFormPathsAndEmptyValues) {
     EXPECT_NE(by_path.console.find("Using OUTPUT FILE : " + dir.path + "/net.txt\n"), std::string::npos) << by_path.console;
     EXPECT_NE(dir.read("net.txt").find("Node One"), std::string::npos);
 
-    // The listing goes to standard output as without /O; the warning comes
-    // before the nodelist is looked for.
+    // An empty value is refused: nothing is listed, to standard output or
+    // to the /O file.
     program_result no_name = run_karven(dir, {.args = {"-i", "Nodes.Txt", "/N102", "/O"}});
     EXPECT_EQ(no_name.status, 2);
-    const std::string warned = "WARNING Empty value for >/O<\n\nUsing INPUT FILE : Nodes.Txt\n";
-    EXPECT_NE(no_name.errors.find(warned), std::string::npos) << no_name.errors;
-    EXPECT_NE(no_name.console.find("Node One"), std::string::npos) << no_name.console;
+    EXPECT_NE(no_name.errors.find("WARNING Empty value for >/O<\n\n\nNothing read or written"), std::string::npos)
+        << no_name.errors;
+    EXPECT_EQ(no_name.console, "");
 
+    std::remove((dir.path + "/net.txt").c_str());
     program_result no_input = run_karven(dir, {.args = {"/N102", "/Onet.txt", "-i"}});
     EXPECT_EQ(no_input.status, 2);
-    EXPECT_NE(no_input.console.find("WARNING Empty value for >-i<\n\nNO INPUT FILE SPECIFIED, TRYING INPUT FILE : "
-                                    "NODELIST.060\n"),
-              std::string::npos)
+    EXPECT_NE(no_input.console.find("WARNING Empty value for >-i<\n\n\nNothing read or written"), std::string::npos)
         << no_input.console;
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODELIST.060", "Nodes.Txt", "net.txt"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODELIST.060", "Nodes.Txt"}));
+
 }
 
 // "-" as the output is standard output, exactly as CON; under /E, like
@@ -312,6 +319,81 @@ TEST(DashOutput, IsTheConsoleOrAPrefix) {
     EXPECT_EQ(packet.status, 0) << packet.console;
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"-04120000.PKT", "NODELIST.060"}));
 }
+
+}  // namespace
+}  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+// A run that was refused a switch, or that was asked for no extraction,
+// makes, replaces, appends to and posts nothing: the old /O file and its
+// hard-linked twin keep every byte, the inbound stays empty, and no entry
+// reaches standard output.
+struct untouched_case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string shown;  // a part of the messages that says why
+};
+
+void PrintTo(const untouched_case& c, std::ostream* os) { *os << c.name; }
+
+class UntouchedOutput : public ::testing::TestWithParam<untouched_case> {};
+
+const std::string refusal = "\nNothing read or written: a switch above was refused\n";
+
+TEST_P(UntouchedOutput, KeepsTheOldFileAndTheInbound) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const untouched_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.060", dos_text({";S a comment", "Zone,1,Zone_One,Place,Zed,1-555,9600",
+                                        "Host,102,Net_102,Place,Hal,1-555,9600", ",1,Node_One,Place,Nod,1-555,2400"}));
+    const std::string old_bytes = "last week's listing\r\n\x1a";
+    dir.write("week.txt", old_bytes);
+    ASSERT_EQ(::link((dir.path + "/week.txt").c_str(), (dir.path + "/twin.txt").c_str()), 0);
+    ASSERT_TRUE(run_in(dir, "mkdir inbound"));
+    const std::vector<std::string> before = dir.names();
+
+    const program_result r = run_karven(dir, {.args = c.args});
+    const std::string messages = r.console + r.errors;
+    EXPECT_EQ(r.status, c.status) << messages;
+    EXPECT_NE(messages.find(c.shown), std::string::npos) << messages;
+    EXPECT_TRUE(dir.read("week.txt") == old_bytes) << describe_difference(old_bytes, dir.read("week.txt"));
+    EXPECT_TRUE(dir.read("twin.txt") == old_bytes) << describe_difference(old_bytes, dir.read("twin.txt"));
+    EXPECT_EQ(dir.names(), before);
+    EXPECT_TRUE(run_in(dir, "test -z \"$(ls -A inbound)\"")) << "the inbound holds a file";
+    for (const char* entry : {"Node_One", "Node One", "Net_102", "Net 102", "a comment"})
+        EXPECT_EQ(messages.find(entry), std::string::npos) << entry << " was written:\n" << messages;
+    EXPECT_EQ(messages.find("Using OUTPUT FILE"), std::string::npos) << messages;
+}
+
+const std::string echo = "/EAREA,1,102,0,1,102,7";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UntouchedOutput,
+    ::testing::Values(
+        untouched_case{"find_of_a_bad_address", {"/F1:-1/1", "/Oweek.txt"}, 2, "WARNING Invalid Address >1:-1/1<"},
+        untouched_case{"find_without_address", {"/F", "/Oweek.txt"}, 2, "WARNING NULL Address Specified\n\n" + refusal},
+        untouched_case{"invalid_switch", {"/N102", "/X", "/Oweek.txt"}, 2, "WARNING Invalid Switch Specified >/X<"},
+        untouched_case{"shrink_without_zone", {"/N102", "/K", "/Oweek.txt"}, 2, "WARNING No Zone, Region or Net"},
+        untouched_case{"json_of_a_bad_address", {"/J", "/F1:-1/1", "/Oweek.txt"}, 2, refusal},
+        untouched_case{"csv_of_junk", {"/V", "/Fjunk", "/Oweek.txt"}, 2, "WARNING Invalid Address >JUNK<"},
+        untouched_case{"csv_of_junk_appended", {"/A", "/V", "/Fjunk", "/Oweek.txt"}, 2, refusal},
+        untouched_case{"json_of_a_bad_address_to_standard_output", {"/J", "/F1:-1/1"}, 2, refusal},
+        untouched_case{"net_above_65535", {"/N502000", "/Oweek.txt"}, 2, "WARNING Invalid Net Number >502000<"},
+        untouched_case{"positional_letter_invalid", {"/N102", "/PNXY", "/Oweek.txt"}, 2,
+                       "WARNING Invalid Positional Switch Specified >X<"},
+        untouched_case{"positional_letters_empty", {"/N102", "/P", "/Oweek.txt"}, 2, "WARNING Empty value for >/P<"},
+        untouched_case{"bare_argument", {"/N102", "NODELIST.060", "/Oweek.txt"}, 2, "WARNING Argument ignored"},
+        untouched_case{"echo_incomplete", {"/EAREA,1,102,0,1,102", "/N102", "/Oinbound/"}, 2,
+                       "WARNING Incomplete ECHO information."},
+        untouched_case{"echo_beside_an_invalid_switch", {echo, "/N102", "/B", "/Oinbound/"}, 2, refusal},
+        untouched_case{"output_alone", {"/Oweek.txt"}, 0, "\nNo Extraction Function Specified\n"},
+        untouched_case{"append_alone", {"/A", "/Oweek.txt"}, 0, "\nNo Extraction Function Specified\n"},
+        untouched_case{"echo_alone", {echo, "/Oinbound/"}, 0, "\nNo Extraction Function Specified\n"},
+        untouched_case{"echo_alone_in_the_current_folder", {echo}, 0, "\nNo Extraction Function Specified\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace karven::test

@@ -24,6 +24,7 @@ const std::string monday_banner = banner(monday_greeting);
 const std::string processing = "\nProcessing...\n";
 const std::string no_extraction = "\nNo Extraction Function Specified\n";
 const std::string ends = "\nKARVEN ends.\n";
+const std::string switch_refused = "\nNothing read or written: a switch above was refused\n";
 const std::string aborts = "KARVEN ABORTS\n";
 const std::string to_terminal = "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n";
 const std::string invalid_output = "INVALID OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n";
@@ -169,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Lists/NODELIST.122", "Lists/nodelist.122"}, {"/ILists/Nodelist.122"},
                    using_input("Lists/Nodelist.122") + found_as("Lists/NODELIST.122") + opened("Lists/NODELIST.122"),
                    0, "Lists/NODELIST.122"},
-        input_case{"empty_name_is_as_if_not_given", monday, monday_greeting, {}, {".060", "NODELIST.060"}, {"/I"},
-                   "WARNING Empty value for >/I<\n\n" + default_input("NODELIST.060") + opened("NODELIST.060"), 2,
-                   "NODELIST.060"},
+        // A refused /I reads nothing and leaves the output unmade.
+        input_case{"empty_name_is_refused", monday, monday_greeting, {}, {".060", "NODELIST.060"}, {"/I"},
+                   "WARNING Empty value for >/I<\n\n" + switch_refused + ends, 2, ""},
         input_case{"directory_is_not_a_nodelist", monday, monday_greeting, {"NLDIR"}, {"NLDIR.060"}, {"/INLDIR"},
                    using_input("NLDIR") + error_opening("NLDIR", is_a_directory) + trying_input("NLDIR.060") +
                        opened("NLDIR.060"),
@@ -184,9 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                    default_input("NODELIST.003") + opened("NODELIST.003"), 0, "NODELIST.003"},
         input_case{"default_name_after_a_common_year", "2101-01-01 00:00:00", "Sat Jan 01 00:00:00 2101", {}, {"NODELIST.365", "NODELIST.366"},
                    {}, default_input("NODELIST.365") + opened("NODELIST.365"), 0, "NODELIST.365"},
-        input_case{"wildcard_name_gives_the_default", monday, monday_greeting, {}, {"NODELIST.060", "NL1"}, {"/INL?"},
-                   "Wildcards are not allowed\n" + default_input("NODELIST.060") + opened("NODELIST.060"), 2,
-                   "NODELIST.060"},
+        input_case{"wildcard_name_is_refused", monday, monday_greeting, {}, {"NODELIST.060", "NL1"}, {"/INL?"},
+                   "Wildcards are not allowed\n" + switch_refused + ends, 2, ""},
         input_case{"default_name_in_lower_case", monday, monday_greeting, {}, {"nodelist.060", "NODELIST.Z60"}, {},
                    default_input("NODELIST.060") + default_names_tried("nodelist.060") + opened("nodelist.060"), 0,
                    "nodelist.060"},
@@ -326,26 +326,26 @@ INSTANTIATE_TEST_SUITE_P(
         output_case{"name_of_100_kb_falls_back_to_terminal", {}, {}, {"/C", "/O" + long_name}, "\n",
                     using_output(long_name) + invalid_output + reason(name_too_long) + processing + shown, 2, {},
                     {"NODELIST.060"}},
-        output_case{"packet_under_its_own_name", {}, {}, {echo}, "",
-                    using_output("04120000.PKT") + processing + no_extraction + ends, 0, {},
+        output_case{"packet_under_its_own_name", {}, {}, {echo, "/C"}, "",
+                    using_output("04120000.PKT") + processing + written, 0, {},
                     {"04120000.PKT", "NODELIST.060"}},
-        output_case{"packet_in_directory_prefix", {"out"}, {}, {echo, "/Oout/"}, "",
-                    using_output("out/04120000.PKT") + processing + no_extraction + ends, 0, {},
+        output_case{"packet_in_directory_prefix", {"out"}, {}, {echo, "/C", "/Oout/"}, "",
+                    using_output("out/04120000.PKT") + processing + written, 0, {},
                     {"NODELIST.060", "out"}, "out/04120000.PKT"},
-        output_case{"packet_behind_name_prefix", {}, {}, {echo, "/Oout"}, "",
-                    using_output("out04120000.PKT") + processing + no_extraction + ends, 0, {},
+        output_case{"packet_behind_name_prefix", {}, {}, {echo, "/C", "/Oout"}, "",
+                    using_output("out04120000.PKT") + processing + written, 0, {},
                     {"NODELIST.060", "out04120000.PKT"}},
-        output_case{"console_name_only_a_packet_prefix", {}, {}, {echo, "/OCON"}, "",
-                    using_output("CON04120000.PKT") + processing + no_extraction + ends, 0, {},
+        output_case{"console_name_only_a_packet_prefix", {}, {}, {echo, "/C", "/OCON"}, "",
+                    using_output("CON04120000.PKT") + processing + written, 0, {},
                     {"CON04120000.PKT", "NODELIST.060"}},
-        output_case{"packet_append_has_no_effect", {}, {{"04120000.PKT", old_bytes}}, {"/A", echo}, "",
-                    using_output("04120001.PKT") + processing + no_extraction + ends, 0,
+        output_case{"packet_append_has_no_effect", {}, {{"04120000.PKT", old_bytes}}, {"/A", echo, "/C"}, "",
+                    using_output("04120001.PKT") + processing + written, 0,
                     {{"04120000.PKT", old_bytes}}, {"04120000.PKT", "04120001.PKT", "NODELIST.060"}},
-        output_case{"packet_in_missing_directory_aborts", {}, {}, {echo, "/Onodir/"}, "",
+        output_case{"packet_in_missing_directory_aborts", {}, {}, {echo, "/C", "/Onodir/"}, "",
                     using_output("nodir/04120000.PKT") + device_error(no_such_file) + aborts + ends, 1, {},
                     {"NODELIST.060"}},
-        output_case{"packet_name_taken_by_a_directory", {"04120000.PKT"}, {}, {echo}, "",
-                    using_output("04120001.PKT") + processing + no_extraction + ends, 0, {},
+        output_case{"packet_name_taken_by_a_directory", {"04120000.PKT"}, {}, {echo, "/C"}, "",
+                    using_output("04120001.PKT") + processing + written, 0, {},
                     {"04120000.PKT", "04120001.PKT", "NODELIST.060"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -432,15 +432,14 @@ INSTANTIATE_TEST_SUITE_P(
                                reason("No space left on device") + ends}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Nothing written, nothing failed: an output on the full device that
-// receives no text is not an error.
+// Nothing to write, nothing failed: a run that extracts nothing does not
+// open its output, so the full device is no error.
 TEST(OutputWithoutText, OnAFullDeviceIsNoFailure) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
     dir.write("NODELIST.060", nodelist_named("NODELIST.060"));
     program_result r = run_karven(dir, {.args = {"/O/dev/full"}, .clock = monday});
-    std::string expected =
-        monday_banner + default_input("NODELIST.060") + using_output("/dev/full") + processing + no_extraction + ends;
+    std::string expected = monday_banner + default_input("NODELIST.060") + processing + no_extraction + ends;
     EXPECT_EQ(r.console, expected) << describe_difference(expected, r.console);
     EXPECT_EQ(r.status, 0);
 }

@@ -225,6 +225,16 @@ const std::vector<std::string> region_node_lines = {
     ",1,First_Node,Some_City,Fay_Black,1-555-555-2001,2400",
 };
 
+const std::vector<std::string> two_zone_lines = {
+    "Zone,1,Zone_One,Somewhere,Zed_Smith,1-555-555-0001,9600",
+    "Host,5020,Net_5020_One,Some_City,Hal_White,1-555-555-0102,9600",
+    ",1,First_Of_One,Some_City,Fay_Black,1-555-555-1001,2400",
+    "Zone,2,Zone_Two,Elsewhere,Zoe_Park,2-555-555-0002,9600",
+    "Host,5020,Net_5020_Two,Moscow,Ivan_Ivanov,7-495-555-0102,9600",
+    ",1200,First_Of_Two,Moscow,Pyotr_Petrov,7-495-555-1200,9600",
+    "Host,5021,Net_5021,Moscow,Oleg_Orlov,7-495-555-0103,9600",
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Nodelists, ListingEdge,
     ::testing::Values(
@@ -261,7 +271,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A node behind the wanted Region entry that carries the net's
         // number is the net; the Host entry of that number is then not listed.
         edge_case{"region_node_counts_as_the_net", dos_text(region_node_lines), {"/K1,10,20"},
-                  shrinking("1", "10", "20"), raw_lines(region_node_lines, {1, 2, 3})}),
+                  shrinking("1", "10", "20"), raw_lines(region_node_lines, {1, 2, 3})},
+        // zone:net lists the net of that zone, whichever zone has it first.
+        edge_case{"net_of_the_second_zone", dos_text(two_zone_lines), {"/N2:5020", "/R"},
+                  "\nFormatting List for Net5020 \n", listing_header("5020", fixture_name) + raw_lines(two_zone_lines, {5, 6})},
+        edge_case{"net_of_the_first_zone", dos_text(two_zone_lines), {"/N1:5020", "/R"},
+                  "\nFormatting List for Net5020 \n", listing_header("5020", fixture_name) + raw_lines(two_zone_lines, {2, 3})},
+        edge_case{"zone_of_its_own_number", dos_text(two_zone_lines), {"/N2:2", "/R"}, "\nFormatting List for Net2 \n",
+                  listing_header("2", fixture_name) + raw_lines(two_zone_lines, {4})},
+        edge_case{"net_in_no_such_zone", dos_text(two_zone_lines), {"/N3:5020", "/R"},
+                  "\nFormatting List for Net5020 \n\nNet 3:5020 not found in " + fixture_name + "\n", "", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The header names the nodelist by its base name and extension alone.

@@ -119,17 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Spool/Inbound/21093005.PKT", "Spool"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PacketMessage, WithoutExtractionHoldsTheAreaLineAndTheTrailer) {
+TEST(PacketMessage, HoldsTheAreaLineTheTextAndTheTrailer) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
     dir.write("NODELIST.001", dos_text(net_102));
-    program_result r = run_karven(
-        dir, {.args = {"/INODELIST.001", "/EKARVEN.NODES,1,0123,0045,2,0124,0067"}, .clock = "2000-01-01 00:00:00"});
+    program_result r = run_karven(dir, {.args = {"/INODELIST.001", "/EKARVEN.NODES,1,0123,0045,2,0124,0067", "/CS"},
+                                        .clock = "2000-01-01 00:00:00"});
     const std::string console = banner("Sat Jan 01 00:00:00 2000") +
                                 "Using INPUT FILE : NODELIST.001\n"
                                 "Using OUTPUT FILE : 01000000.PKT\n"
                                 "\nProcessing...\n"
-                                "\nNo Extraction Function Specified\n"
+                                "\nExtracting Comments from: NODELIST.001\n"
                                 "\nKARVEN ends.\n";
     EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
     EXPECT_EQ(r.status, 0);
@@ -142,6 +142,7 @@ TEST(PacketMessage, WithoutExtractionHoldsTheAreaLineAndTheTrailer) {
     expected += std::string("01 Jan 00  00:00:00") + '\0';
     expected += name_fields;
     expected += "AREA: KARVEN.NODES\r\n";
+    expected += ";S A small nodelist for packet runs\r\n";
     expected += "\r\n--- <KARVEN v2.00> ---\r\n\r\n";
     expected += " * Origin: via -<KARVEN v2.00>- (2:0124/0067)\r\n";
     expected += std::string("\0\0\0", 3);

@@ -106,8 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
         quiet_case{"into_a_file_says_nothing", {"-q", "/INODELIST.TXT", "/N102", "/Oout.txt"}, "", "", 0},
         quiet_case{"comments_and_a_listing_say_nothing", {"/INODELIST.TXT", "/C", "/N102", "/Oout.txt", "/Q"}, "",
                    "", 0},
-        quiet_case{"keeps_a_warning", {"--quiet", "/INODELIST.TXT", "/N102", "/B"}, "=",
-                   "WARNING Invalid Switch Specified >/B<\n\n", 2},
+        quiet_case{"keeps_a_warning", {"--quiet", "/INODELIST.TXT", "/N102", "/B"}, "",
+                   "WARNING Invalid Switch Specified >/B<\n\n\nNothing read or written: a switch above was refused\n", 2},
+        // The shrink warnings that only say what a zone alone means go; a
+        // zone not found is still said.
+        quiet_case{"drops_the_informative_shrink_warnings", {"-q", "/INODELIST.TXT", "/K1", "/Oout.txt"},
+                   "WARNING - ZONE 1 not found \n", "", 2},
+        quiet_case{"drops_the_informative_shrink_warnings_of_a_region", {"-q", "/INODELIST.TXT", "/K1,2", "/Oout.txt"},
+                   "WARNING - ZONE 1 not found \n", "", 2},
         quiet_case{"keeps_an_error", {"/INODELIST.TXT", "/N102", "/O/dev/full", "--QUIET"},
                    "\n*** Error writing /dev/full ***\n    No space left on device\n", "", 1},
         quiet_case{"as_a_value_is_a_name", {"/INODELIST.TXT", "/N102", "-o", "-q"},

@@ -3,6 +3,7 @@
 // standard output are both the terminal; the line is taken whole, however
 // long, and nothing behind it. Standard error is the terminal, as a shell
 // leaves it.
+#include "support/line_model.hpp"
 #include "support/nodelist_expect.hpp"
 #include "support/run_program.hpp"
 
@@ -164,6 +165,61 @@ INSTANTIATE_TEST_SUITE_P(
                    "after\n"},
         pause_case{"output_redirected_reads_nothing", true, false, "typed ahead\n", false, "typed ahead\n"},
         pause_case{"input_redirected_shows_nothing", false, true, "piped\n", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The prompt holds the banner above a listing that a person reads at the
+// terminal; it is not shown where nothing is listed there for reading: under
+// -q, before a card of /F or the records of /J and /V, and in a run that
+// only updates the list or extracts nothing.
+struct prompt_case {
+    const char* name;
+    std::vector<std::string> args;
+    bool output_is_terminal;
+    bool prompted;
+    int status = 0;
+};
+
+void PrintTo(const prompt_case& c, std::ostream* os) { *os << c.name; }
+
+class PromptAtTerminal : public ::testing::TestWithParam<prompt_case> {};
+
+TEST_P(PromptAtTerminal, ComesOnlyBeforeAListingToRead) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const prompt_case& c = GetParam();
+    scratch_dir dir;
+    const std::string body = dos_text({";S A list", "Zone,1,Zone_One,Place,Zed,1-555,9600",
+                                       "Host,102,Net_102,Place,Hal,1-555,9600", ",1,Node_One,Place,Nod,1-555,2400"});
+    const std::string old_list = with_crc_header(";A Friday, July 3, 2015 -- Day number 184", body);
+    const std::string new_list = with_crc_header(";A Friday, July 10, 2015 -- Day number 191", body);
+    const auto first_line = [](const std::string& file) { return file.substr(0, file.find('\r')); };
+    dir.write("NODELIST.184", old_list);
+    dir.write("NODEDIFF.191", dos_text({first_line(old_list), "D1", "A1", first_line(new_list), "C4"}));
+    const terminal_run r = run_at_terminal(dir, c.args, "\n", true, c.output_is_terminal);
+    const std::string& messages = c.output_is_terminal ? r.shown : r.at_terminal;
+    EXPECT_EQ(messages.find(prompt) != std::string::npos, c.prompted) << messages;
+    EXPECT_EQ(r.status, c.status) << messages;
+    if (c.args.back() == "/UNODEDIFF.191") {
+        EXPECT_EQ(dir.read("NODELIST.191"), new_list) << messages;
+    }
+}
+
+const std::string old_list_name = "/INODELIST.184";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PromptAtTerminal,
+    ::testing::Values(
+        prompt_case{"listing", {old_list_name, "/N102"}, true, true},
+        prompt_case{"listing_sent_to_the_terminal_for_want_of_a_file", {old_list_name, "/N102", "/Onodir/out.txt"}, true,
+                    true, 2},
+        prompt_case{"listing_into_a_pipe", {old_list_name, "/N102"}, false, false},
+        prompt_case{"listing_after_the_update", {"/UNODEDIFF.191", old_list_name, "/N102"}, true, true},
+        prompt_case{"quiet_listing", {"-q", old_list_name, "/N102"}, true, false},
+        prompt_case{"quiet_comments", {old_list_name, "/C", "--quiet"}, true, false},
+        prompt_case{"find", {old_list_name, "/F1:102/1"}, true, false},
+        prompt_case{"json", {old_list_name, "/J"}, true, false},
+        prompt_case{"csv", {old_list_name, "/V", "/N102"}, true, false},
+        prompt_case{"nothing_asked", {old_list_name, "/L"}, true, false},
+        prompt_case{"update_only", {old_list_name, "/UNODEDIFF.191"}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A list in a code page, shown on a UTF-8 terminal and searched with a

@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "", false},
         entry_case{"positional_psn", layout::positional, "PSN", sample,
                    b(2) + "1-555-555-0100" + b(15) + "Sample BBS" + b(10) + "12" + eol, "", false},
-        entry_case{"positional_yxb_warns_of_x", layout::positional, "YXB", sample,
-                   b(12) + "Pat Sysop" + b(3) + "300" + eol, warning('X'), false}),
+        entry_case{"positional_yxb_skips_x", layout::positional, "YXB", sample,
+                   b(12) + "Pat Sysop" + b(3) + "300" + eol, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
         entry_case{"letter_repeated", layout::positional, "SS", sample,
                    b(15) + "Sample BBS" + b(15) + "Sample BBS" + eol, "", false},
         entry_case{"empty_letter_string", layout::positional, "", sample, eol, "", false},
-        entry_case{"every_letter_invalid", layout::positional, "XQ", sample, eol, warning('X') + warning('Q'), false}),
+        entry_case{"every_letter_invalid", layout::positional, "XQ", sample, eol, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // /K writes raw lines unless /D asks for dialing records.
@@ -334,7 +334,9 @@ TEST(ColumnListing, ManyEntriesPastTheOutputBuffer) {
     reset_line_state();
 }
 
-TEST(PositionalWarning, RepeatsForEveryEntryAndInvalidLetter) {
+// The letters are checked when /P is read (once a run): the layout writes
+// no column for an unknown one and says nothing, entry after entry.
+TEST(PositionalWarning, IsNotRepeatedForEveryEntry) {
     reset_run_options();
     options.opt_positional = true;
     options.positional_letters = "YXBQ";
@@ -348,7 +350,7 @@ TEST(PositionalWarning, RepeatsForEveryEntryAndInvalidLetter) {
         });
     });
     std::string expected_out = b(12) + "Pat Sysop" + b(3) + "300" + eol + b(12) + "Pat Sysop" + "  9600" + eol;
-    std::string expected_console = warning('X') + warning('Q') + warning('X') + warning('Q');
+    std::string expected_console;
     EXPECT_EQ(out, expected_out) << describe_difference(expected_out, out);
     EXPECT_EQ(console_text, expected_console) << describe_difference(expected_console, console_text);
     reset_run_options();
@@ -362,6 +364,7 @@ struct letters_case {
     std::string letters;
     std::string expected;
     std::string console = "";
+    bool chosen = true;  // the positional layout is chosen
 };
 
 void PrintTo(const letters_case& c, std::ostream* os) { *os << c.name << " " << c.argument; }
@@ -379,7 +382,7 @@ TEST_P(PositionalSwitch, SelectsTheColumns) {
     reset_run_options();
     std::string console_text = capture_console([&] { read_switch(c.argument); });
     EXPECT_EQ(console_text, c.console);
-    EXPECT_TRUE(options.opt_positional);
+    EXPECT_EQ(options.opt_positional, c.chosen);
     EXPECT_EQ(options.positional_letters, c.letters);
     set_line(sample);
     std::string out = capture_output([] { write_entry(); });
@@ -392,7 +395,10 @@ INSTANTIATE_TEST_SUITE_P(
                       letters_case{"mixed_case_dash", "-PnScYpBf", "NSCYPBF", nscypbf_sample + eol},
                       letters_case{"eight_letters_keep_seven", "/PNSCYPBFS", "NSCYPBF", nscypbf_sample + eol,
                                    "WARNING Only seven positional letters are used >NSCYPBFS<\n\n"},
-                      letters_case{"empty_letter_string", "/P", "", eol},
+                      letters_case{"empty_letter_string_refused", "/P", "", column_sample + eol,
+                                   "WARNING Empty value for >/P<\n\n", false},
+                      letters_case{"invalid_letter_warned_when_read", "/Pyxb", "YXB",
+                                   b(12) + "Pat Sysop" + b(3) + "300" + eol, warning('X')},
                       letters_case{"comma_ends_letters", "/Pys,c", "YS",
                                    b(12) + "Pat Sysop" + b(15) + "Sample BBS" + eol}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -30,6 +30,9 @@ const std::string incomplete_echo = "WARNING Incomplete ECHO information. \n"
                                     "    (seven values are needed: area,hzone,hnet,hnode,zone,net,node)\n\n";
 std::string ignored(const std::string& argument) { return "WARNING Argument ignored >" + argument + "<\n\n"; }
 std::string empty_value(const std::string& switch_text) { return "WARNING Empty value for >" + switch_text + "<\n\n"; }
+std::string bad_net(const std::string& value) {
+    return "WARNING Invalid Net Number >" + value + "< (a net from 0 to 65535, or zone:net)\n\n";
+}
 std::string invalid_address(const std::string& value) { return "WARNING Invalid ECHO address >" + value + "<\n\n"; }
 std::string bad_address(const std::string& text) {
     return "WARNING Invalid Address >" + text + "< (zone:net/node, net/node or zone:net)\n\n";
@@ -74,6 +77,7 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(in_name)
     KARVEN_COMPARE(out_name)
     KARVEN_COMPARE(net_number)
+    KARVEN_COMPARE(net_zone)
     KARVEN_COMPARE(sysinfo_text)
     KARVEN_COMPARE(comment_kinds)
     KARVEN_COMPARE(positional_letters)
@@ -201,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
                         o.opt_to_utf8 = true;
                     }},
         switch_case{"charset_unknown_name_keeps_the_guess", {"--charset=klingon", "--charset", "--charset=UTF-16"},
-                    "WARNING Unknown character set >klingon<: the nodelist's is guessed\n\n"
-                    "WARNING Unknown character set ><: the nodelist's is guessed\n\n"
-                    "WARNING Unknown character set >UTF-16<: the nodelist's is guessed\n\n",
+                    "WARNING Unknown character set >klingon<\n\n"
+                    "WARNING Unknown character set ><\n\n"
+                    "WARNING Unknown character set >UTF-16<\n\n",
                     [](run_options&) {}},
         switch_case{"long_name_unknown_is_invalid", {"--jsonl", "--find-all"},
                     invalid("--JSONL") + invalid("--FIND-ALL"), [](run_options&) {}},
@@ -221,8 +225,15 @@ INSTANTIATE_TEST_SUITE_P(
                         o.positional_letters = "NSCY";
                     }},
         switch_case{"raw_after_terse", {"/T", "/R"}, "", [](run_options& o) { o.opt_raw = true; }},
-        switch_case{"positional_after_raw_without_letters", {"/R", "/P"}, "",
-                    [](run_options& o) { o.opt_positional = true; }},
+        switch_case{"positional_without_letters_refused", {"/R", "/P"}, empty_value("/P"),
+                    [](run_options& o) { o.opt_raw = true; }},
+        switch_case{"positional_invalid_letters_warned_once_each", {"/PnxYxqx"},
+                    "\nWARNING Invalid Positional Switch Specified >X<\n\n"
+                    "\nWARNING Invalid Positional Switch Specified >Q<\n\n",
+                    [](run_options& o) {
+                        o.opt_positional = true;
+                        o.positional_letters = "NXYXQX";
+                    }},
         switch_case{"positional_letters_cut_to_seven", {"/pnscypbfnsx"},
                     "WARNING Only seven positional letters are used >NSCYPBFNSX<\n\n",
                     [](run_options& o) {
@@ -245,9 +256,27 @@ INSTANTIATE_TEST_SUITE_P(
                         o.net_number = "*";
                         o.sysinfo_mode = true;
                     }},
-        switch_case{"net_cut_to_five", {"/N123456"}, "",
+        // A number is never cut: the cut one names another net.
+        switch_case{"net_above_65535_refused", {"/N65536", "/N502000", "/Nabcdef"},
+                    bad_net("65536") + bad_net("502000") + bad_net("ABCDEF"),
+                    [](run_options& o) { o.net_number = ""; }},
+        switch_case{"net_of_65535_taken", {"/N65535"}, "",
                     [](run_options& o) {
-                        o.net_number = "12345";
+                        o.net_number = "65535";
+                        o.net_mode = true;
+                    }},
+        switch_case{"net_of_a_zone", {"/N2:5020"}, "",
+                    [](run_options& o) {
+                        o.net_number = "5020";
+                        o.net_zone = "2";
+                        o.net_mode = true;
+                    }},
+        switch_case{"net_of_a_zone_refused_when_either_is_no_number", {"/N2:", "/N:5020", "/NA:5020", "/N2:70000", "/N1:2:3"},
+                    bad_net("2:") + bad_net(":5020") + bad_net("A:5020") + bad_net("2:70000") + bad_net("1:2:3"),
+                    [](run_options& o) { o.net_number = ""; }},
+        switch_case{"later_net_drops_the_zone", {"/N2:5020", "/N102"}, "",
+                    [](run_options& o) {
+                        o.net_number = "102";
                         o.net_mode = true;
                     }},
         switch_case{"net_upper_cased_not_checked", {"/nab1"}, "",
