@@ -200,8 +200,9 @@ bool find_nodes() {
     for (const std::string& text : options.find_addresses) {
         node_address a;
         (void)parse_address(text, a);  // checked when the switch was read
-        if (a.had_point)
-            say("\nNote: points are not in the nodelist; %s is looked up as %s\n", text,
+        if (a.had_point || a.had_domain)
+            say("\nNote: %s not in the nodelist; %s is looked up as %s\n",
+                a.had_point && a.had_domain ? "points and domains are" : a.had_point ? "points are" : "domains are", text,
                 format_address(a.zone, a.net, a.node));
         wanted.push_back(a);
     }

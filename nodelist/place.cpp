@@ -33,13 +33,12 @@ std::string_view kind_name(entry_kind kind) {
 }
 
 void move_to_entry(node_place& place, const entry_text& e, entry_kind kind, int number) {
-    if (number < 0) return;
     const bool opens_net = kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host;
     if (opens_net) {
         place.hub = -1;
         place.hub_head = {};
         place.net = number;
-        place.node = 0;
+        place.node = number < 0 ? -1 : 0;
     }
     switch (kind) {
     case entry_kind::zone:

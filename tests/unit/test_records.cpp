@@ -127,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "MSX Vision", "Moscow", "Oleg B", "7-495-604", {"XA", "CM", "INA:f.example.org"}},
         hostile_case{"quotes_and_backslashes", "CP437", ",1,Say_\"Hi\"\\,C:\\FIDO,O'Brien,1,300,X\"Y,A\\B",
                      "Say \"Hi\"\\", "C:\\FIDO", "O'Brien", "1", {"X\"Y", "A\\B"}},
+        // No other byte needs escaping: the one-pass writer must not take it.
+        hostile_case{"backslash_alone", "CP437", ",1200,C:\\FIDO,Here,Sysop,1-2,300,CM", "C:\\FIDO", "Here", "Sysop",
+                     "1-2", {"CM"}},
         hostile_case{"nul_and_control_characters", "CP437", bytes(",1,A\0B,T\tab,\x01\x1f\x7f,\r5,300,F\x1b"),
                      std::string("A\0B", 3), "T\tab", "\x01\x1f\x7f", "\r5", {"F\x1b"}},
         hostile_case{"code_page_bytes", "CP437", ",1,Bj\x94rn's_BBS,M\x81nchen,\xB3\xC4\xDB,1,300,U\x99",
