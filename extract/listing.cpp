@@ -9,6 +9,7 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
+#include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"
 #include "layouts/layouts.hpp"
 #include "nodelist/tokenizer.hpp"
@@ -77,6 +78,7 @@ void copy_section(std::initializer_list<std::string_view> closing, std::string s
             const bool entry = plain || read_keyword(block, pos, end, keyword);
             if (entry && !plain && is_closing(keyword, closing)) {
                 put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
+                give_back(nodelist_file, block, pos);  // what follows may be read on
                 return;
             }
             if (entry && !plain && options.opt_labels && is_head_keyword(keyword)) {
@@ -97,6 +99,20 @@ void copy_section(std::initializer_list<std::string_view> closing, std::string s
             pos = end;
         }
         put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
+    }
+}
+
+// Reads the rest of the nodelist for the zones that hold a net of the
+// listed net's number too.
+void find_net_in_other_zones(std::string_view wanted_net, other_zones& others) {
+    char field[scan_field_size];
+    int zone = others.listed;
+    while (read_line(nodelist_file)) {
+        if (is_plain_node(line.node_line) || !get_field(field, 0, sizeof field) || !is_head_keyword(field)) continue;
+        const bool zone_head = std::string_view(field) == "Zone";
+        if (!get_field(field, line.field_pos, sizeof field)) continue;
+        if (zone_head) zone = read_number(field);
+        if (wanted_net == field) others.add(zone);
     }
 }
 
@@ -147,6 +163,7 @@ bool list_net(std::string_view wanted_net) {
     const bool shrink = options.opt_shrink;
     char field[scan_field_size];
     char keyword[scan_field_size];
+    int zone = -1;  // of the last Zone entry
 
     while (read_line(nodelist_file)) {
         const bool rule_waits = listing.region_found && !listing.region_node_found;
@@ -161,6 +178,7 @@ bool list_net(std::string_view wanted_net) {
             return end_shrunk_listing();
         if (!get_field(field, line.field_pos, sizeof field)) continue;
         const std::string number = field;
+        if (kind == "Zone") zone = read_number(number);
 
         bool written = false;
         if (shrink && kind == "Zone" && number == options.shrink_zone) {
@@ -192,8 +210,12 @@ bool list_net(std::string_view wanted_net) {
             // A Zone or Region entry that is also the net's head is written once.
             if (!written) write_selected_entry(number);
             copy_section({"Host", "Zone", "Region"}, number);
-            if (!shrink) return true;
-            break;
+            if (shrink) break;
+            other_zones others;
+            others.listed = zone;
+            find_net_in_other_zones(wanted_net, others);
+            note_net_in_other_zones(wanted_net, others);
+            return true;
         }
     }
     return shrink ? end_shrunk_listing() : report_net_missing(wanted_net);
