@@ -225,6 +225,47 @@ TEST(Records, NetInSeveralZonesIsTheFirstAsTheListingHasIt) {
     EXPECT_EQ(r.console.find("Note:"), std::string::npos) << r.console;
 }
 
+// The README's examples: jq finds binkp nodes by the flag's name, IBN or
+// IBN:..., and SQLite takes the CSV into typed columns, last week's rows
+// replaced.
+TEST(Records, DataExamplesWorkAsWritten) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    if (!have_command("jq") || !have_command("sqlite3")) GTEST_SKIP() << "jq or sqlite3 is not installed";
+    scratch_dir dir;
+    dir.write(fixture_name, dos_text({"Zone,1,Zone_One,Somewhere,Zed_Smith,1-555-555-0001,9600,CM",
+                                      ",1,Plain,Here,Sy_Op,1-555,2400,CM,IBN",
+                                      ",2,Port,Here,Sy_Op,1-555,2400,IBN:24555,CM",
+                                      ",3,Host,Here,Sy_Op,1-555,2400,XA,IBN:h.example.org:2000",
+                                      ",4,Not_Binkp,Here,Sy_Op,1-555,2400,XIBN,IBNX,ITN",
+                                      "Host,102,Net_102,Some_City,Hal_White,1-555-555-0102,9600,CM",
+                                      ",5,Later,Here,Sy_Op,1-555,speedy,IBN"}));
+    ASSERT_EQ(run_on_fixture(dir, {"/J"}).status, 0);
+    ASSERT_TRUE(run_in(dir, "{ jq -r 'select(any(.flags[]; test(\"^IBN(:|$)\"))) | .address' OUT.TXT > q.txt; }"));
+    EXPECT_EQ(dir.read("q.txt"), "1:1/1\n1:1/2\n1:1/3\n1:102/5\n");
+
+    const std::string import =
+        "sqlite3 -bail nodes.db <<'SQL'\n"
+        "BEGIN;\n"
+        "DROP TABLE IF EXISTS nodes;\n"
+        "CREATE TABLE nodes (zone INTEGER, region INTEGER, net INTEGER, node INTEGER, address TEXT,\n"
+        "  keyword TEXT, system TEXT, location TEXT, sysop TEXT, phone TEXT, speed INTEGER, flags TEXT,\n"
+        "  hub INTEGER, day INTEGER);\n"
+        ".import --csv --skip 1 OUT.TXT nodes\n"
+        "UPDATE nodes SET zone = NULLIF(zone, ''), region = NULLIF(region, ''), net = NULLIF(net, ''),\n"
+        "  node = NULLIF(node, ''), address = NULLIF(address, ''), hub = NULLIF(hub, ''), day = NULLIF(day, '');\n"
+        "COMMIT;\n"
+        "SQL\n";
+    ASSERT_EQ(run_on_fixture(dir, {"/V"}).status, 0);
+    ASSERT_TRUE(run_in(dir, import));
+    ASSERT_TRUE(run_in(dir, import));  // next week's run
+    ASSERT_TRUE(run_in(dir, "{ sqlite3 nodes.db 'select count(*) from nodes' "
+                            "'select typeof(zone), typeof(region), typeof(net), typeof(node), typeof(speed), "
+                            "typeof(hub), typeof(day) from nodes where node = 1' "
+                            "'select typeof(speed) from nodes where node = 5' "
+                            "'select count(*) from nodes where net > 20' > q.txt; }"));
+    EXPECT_EQ(dir.read("q.txt"), "7\ninteger|null|integer|integer|integer|null|integer\ntext\n2\n");
+}
+
 // A CSV file appended to (/A) gets its header row once: the rows of the
 // second run follow the first run's.
 TEST(Records, CsvAppendedKeepsOneHeaderRow) {
