@@ -173,6 +173,34 @@ TEST(PlainEntry, IsWrittenAsTheGeneralWayWritesIt) {
     EXPECT_EQ(v["speed"].text, "33600");
 }
 
+// An entry of no number has node and address null, its number field as
+// it stands; one with a number, the Host's 0 too, has no such member. In
+// both writers, and in CSV the node and address are empty.
+TEST(RecordOfNoNumber, HasNoNodeNorAddress) {
+    ASSERT_TRUE(choose_charset(list_chars, "CP437"));
+    const std::string line = ",1e3,Sys\"tem,Here,Sysop,1-2,300,CM";
+    for (std::size_t slack : {std::size_t(0), std::size_t(64)}) {
+        for (const auto& [node, expected] : {std::pair{-1, std::string("\"node\":null,\"number\":\"1e3\",\"address\":null,")},
+                                             {0, std::string("\"node\":0,\"address\":\"2:5020/0\",")}}) {
+            padded_line l(line, slack);
+            node_place place = sample_place();
+            place.node = node;
+            const std::string json =
+                capture_output([&] { write_json_entry(*out_file, l.text, place, 122, slack, l.scanned); });
+            EXPECT_NE(json.find(expected), std::string::npos) << json;
+            const std::string csv = capture_output([&] { write_csv_entry(*out_file, l.text, place, 122, slack, l.scanned); });
+            EXPECT_EQ(csv.substr(0, 14), node < 0 ? "2,50,5020,,,,\"" : "2,50,5020,0,2:") << csv;
+        }
+    }
+    // Behind a Host of no number: a node number, no net, no address.
+    padded_line l(",7,A,B,C,D,300,CM", 64);
+    node_place place = sample_place();
+    place.net = -1;
+    place.node = 7;
+    const std::string json = capture_output([&] { write_json_entry(*out_file, l.text, place, 122, 64, l.scanned); });
+    EXPECT_NE(json.find("\"net\":null,\"node\":7,\"address\":null,"), std::string::npos) << json;
+}
+
 TEST(CommentRecord, HoldsTheTextBehindTheKind) {
     ASSERT_TRUE(choose_charset(list_chars, "CP437"));
     const std::string out = capture_output([] {
