@@ -163,6 +163,18 @@ TEST(PlainEntry, IsWrittenAsTheGeneralWayWritesIt) {
         EXPECT_EQ(json_of(line, 64), json_of(line, 0)) << line;
         EXPECT_EQ(csv_of(line, 64), csv_of(line, 0)) << line;
     }
+    // Zone 0 and no region, as a damaged list may have them: the same too.
+    for (std::size_t slack : {std::size_t(0), std::size_t(64)}) {
+        padded_line l(lines[0], slack);
+        node_place place = sample_place();
+        place.zone = 0;
+        place.region = -1;
+        EXPECT_NE(capture_output([&] { write_json_entry(*out_file, l.text, place, 122, slack, l.scanned); })
+                      .find("\"region\":null,\"net\":5020,\"node\":1200,\"address\":\"0:5020/1200\""),
+                  std::string::npos);
+        EXPECT_EQ(capture_output([&] { write_csv_entry(*out_file, l.text, place, 122, slack, l.scanned); }).substr(0, 26),
+                  "0,,5020,1200,0:5020/1200,,");
+    }
     // A speed that is a number is one; any other is text.
     json_value v;
     std::string error;
