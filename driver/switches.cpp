@@ -165,7 +165,7 @@ bool is_digits(std::string_view text) { return !text.empty() && text.find_first_
 // typed. Nothing is cut, since a cut number names another net.
 bool is_net_value(std::string_view text) {
     if (text.empty() || text.size() > 5) return false;
-    return !is_digits(text) || read_number(text) <= 65535;
+    return !is_digits(text) || read_number(text) >= 0;
 }
 
 // /N: a net, "*" for all nets, or zone:net for the net of that zone.
@@ -272,17 +272,27 @@ void read_echo(std::string_view argument) {
     }
 }
 
+// One or more addresses, separated by blanks or commas
+// ("/F2:5020/1200,2:5020/1201"); each that is none is refused on its own.
 void read_find(std::string_view) {
-    std::string value;
-    node_address address;
-    if (!read_value(value, first_value, 40)) {
-        warn("WARNING NULL Address Specified\n\n");
-    } else if (!parse_address(value, address)) {
-        warn("WARNING Invalid Address >%s< (zone:net/node, net/node or zone:net)\n\n", value);
-    } else {
+    constexpr std::string_view separators = " ,";
+    const std::string_view values = std::string_view(switch_line).substr(std::min(switch_line.size(), first_value));
+    bool any = false;
+    for (std::size_t pos = values.find_first_not_of(separators); pos != std::string_view::npos;
+         pos = values.find_first_not_of(separators, pos)) {
+        const std::size_t end = std::min(values.find_first_of(separators, pos), values.size());
+        const std::string value(values.substr(pos, end - pos));
+        pos = end;
+        any = true;
+        node_address address;
+        if (!parse_address(value, address)) {
+            warn("WARNING Invalid Address >%s< (zone:net/node, net/node or zone:net)\n\n", value);
+            continue;
+        }
         options.find_addresses.push_back(value);
         options.opt_find = true;
     }
+    if (!any) warn("WARNING NULL Address Specified\n\n");
 }
 
 void read_json(std::string_view) { options.data = run_options::data_layout::json; }

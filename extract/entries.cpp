@@ -36,6 +36,16 @@ void write_selected_entry(std::string_view section_net) {
     else write_entry();
 }
 
+void note_net_in_other_zones(std::string_view net, const other_zones& others) {
+    if (others.zones.empty()) return;
+    std::string zones;
+    for (std::size_t i = 0; i < others.zones.size(); ++i)
+        zones += (i == 0 ? "" : ", ") + std::to_string(others.zones[i]);
+    const std::string listed =
+        others.listed < 0 ? std::string("the first is listed") : "zone " + std::to_string(others.listed) + "'s is listed";
+    say("\nNote: net %s is in zone%s %s too; %s\n", net, others.zones.size() == 1 ? "" : "s", zones, listed);
+}
+
 std::string nodelist_shown_name() {
     // The directory is not shown; the extension keeps its ".".
     std::string_view name = archive_member_name(nodelist_file);

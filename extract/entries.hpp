@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace karven {
 
@@ -52,6 +53,23 @@ inline bool read_head_keyword(bool& head) {
 // `section_net` (the number of the head entry of the section the line is
 // in) and the entry's number, else in the layout the switches chose.
 void write_selected_entry(std::string_view section_net);
+
+// The zones other than the listed one in which the listed net is too,
+// each once, in the nodelist's order.
+struct other_zones {
+    int listed = -1;  // the listed net's zone; -1 when not known
+    std::vector<int> zones;
+
+    void add(int zone) {
+        if (zone < 0 || zone == listed) return;
+        for (int z : zones)
+            if (z == zone) return;
+        zones.push_back(zone);
+    }
+};
+
+// Says that the listed net is in other zones too, when it is.
+void note_net_in_other_zones(std::string_view net, const other_zones& others);
 
 // The nodelist's name as the header lines show it: the base name and
 // extension of the file, or of the archive member it is read from, its

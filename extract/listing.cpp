@@ -9,6 +9,7 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
+#include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"
 #include "layouts/layouts.hpp"
 #include "nodelist/tokenizer.hpp"
@@ -77,6 +78,7 @@ void copy_section(std::initializer_list<std::string_view> closing, std::string s
             const bool entry = plain || read_keyword(block, pos, end, keyword);
             if (entry && !plain && is_closing(keyword, closing)) {
                 put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
+                give_back(nodelist_file, block, pos);  // what follows may be read on
                 return;
             }
             if (entry && !plain && options.opt_labels && is_head_keyword(keyword)) {
@@ -97,6 +99,20 @@ void copy_section(std::initializer_list<std::string_view> closing, std::string s
             pos = end;
         }
         put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
+    }
+}
+
+// Reads the rest of the nodelist for the zones that hold a net of the
+// listed net's number too.
+void find_net_in_other_zones(std::string_view wanted_net, other_zones& others) {
+    char field[scan_field_size];
+    int zone = others.listed;
+    while (read_line(nodelist_file)) {
+        if (is_plain_node(line.node_line) || !get_field(field, 0, sizeof field) || !is_head_keyword(field)) continue;
+        const bool zone_head = std::string_view(field) == "Zone";
+        if (!get_field(field, line.field_pos, sizeof field)) continue;
+        if (zone_head) zone = read_number(field);
+        if (wanted_net == field) others.add(zone);
     }
 }
 
@@ -200,8 +216,15 @@ bool list_net(std::string_view wanted_net) {
             // A Zone or Region entry that is also the net's head is written once.
             if (!written) write_selected_entry(number);
             copy_section({"Host", "Zone", "Region"}, number);
-            if (!shrink) return true;
-            break;
+            if (shrink) break;
+            // With /N zone:net the net asked for is the one listed.
+            if (options.net_zone.empty()) {
+                other_zones others;
+                others.listed = read_number(zone);
+                find_net_in_other_zones(wanted_net, others);
+                note_net_in_other_zones(wanted_net, others);
+            }
+            return true;
         }
     }
     return shrink ? end_shrunk_listing() : report_net_missing(wanted_net);

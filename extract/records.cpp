@@ -121,7 +121,7 @@ struct selection {
 
     bool takes(const scanned_entry& e, const node_place& place) {
         if (options.opt_shrink) return in_shrunk_list(e, place);
-        if (options.net_mode && !options.sysinfo_mode) return in_wanted_net(e);
+        if (options.net_mode && !options.sysinfo_mode) return in_wanted_net(e, place);
         if (search) {
             if (options.net_mode && place.net != wanted_net) return false;
             return find_search_text(line.node_line, options.sysinfo_text) != std::string_view::npos;
@@ -129,9 +129,14 @@ struct selection {
         return true;
     }
 
-    bool in_wanted_net(const scanned_entry& e) {
+    other_zones net_elsewhere;  // of /N: the zones behind the first that have the net too
+
+    bool in_wanted_net(const scanned_entry& e, const node_place& place) {
         if (is_head(e.kind)) {
-            in_net = !net_taken && e.number == wanted_net && wanted_net >= 0;
+            const bool wanted = e.number == wanted_net && wanted_net >= 0;
+            in_net = !net_taken && wanted;
+            if (in_net) net_elsewhere.listed = place.zone;
+            else if (wanted) net_elsewhere.add(place.zone);
             net_taken = net_taken || in_net;
         }
         return in_net;
@@ -192,6 +197,7 @@ bool list_records() {
         return !out_file->failed;
     });
     if (!found && !stopped_early(nodelist_file)) chosen.say_not_found();
+    if (found) note_net_in_other_zones(options.net_number, chosen.net_elsewhere);
     return found;
 }
 
@@ -200,8 +206,9 @@ bool find_nodes() {
     for (const std::string& text : options.find_addresses) {
         node_address a;
         (void)parse_address(text, a);  // checked when the switch was read
-        if (a.had_point)
-            say("\nNote: points are not in the nodelist; %s is looked up as %s\n", text,
+        if (a.had_point || a.had_domain)
+            say("\nNote: %s not in the nodelist; %s is looked up as %s\n",
+                a.had_point && a.had_domain ? "points and domains are" : a.had_point ? "points are" : "domains are", text,
                 format_address(a.zone, a.net, a.node));
         wanted.push_back(a);
     }

@@ -31,6 +31,10 @@ namespace {
 
 enum class text_rules { json, csv };
 
+// An entry whose number field is no number, or that stands behind a head
+// entry whose number is none, has no address.
+bool has_address(const node_place& place) { return place.net >= 0 && place.node >= 0; }
+
 // What one input byte can become at most: \u00XX, or a UTF-8 sequence.
 constexpr std::size_t widest_byte = 6;
 
@@ -109,8 +113,9 @@ struct record_room {
     [[gnu::always_inline]] void csv_number(int value) {
         if (value >= 0) number(value);
     }
+    // The address; nothing when the entry has none.
     [[gnu::always_inline]] void address(const node_place& place) {
-        if (place.net < 0 || place.node < 0) return;
+        if (!has_address(place)) return;
         ensure(40);
         if (place.zone >= 0) {
             to = std::to_chars(to, to + 16, place.zone).ptr;
@@ -354,17 +359,16 @@ const net_prefix& prefix_for(const node_place& place, text_rules rules) {
         }
     }
     prefix.numbers_size = static_cast<std::size_t>(t - prefix.numbers);
-    // The node's number itself stands in between; in CSV it may be empty.
+    // The node's number itself stands in between. Only entries with an
+    // address are written this way.
     t = prefix.address;
     t = json ? put_literal_at(t, ",\"address\":\"") : put_literal_at(t, ",");
-    if (place.net >= 0) {
-        if (place.zone >= 0) {
-            t = put_number_at(t, place.zone);
-            *t++ = ':';
-        }
-        t = put_number_at(t, place.net);
-        *t++ = '/';
+    if (place.zone >= 0) {
+        t = put_number_at(t, place.zone);
+        *t++ = ':';
     }
+    t = put_number_at(t, place.net);
+    *t++ = '/';
     prefix.address_size = static_cast<std::size_t>(t - prefix.address);
     return prefix;
 }
@@ -377,7 +381,7 @@ const net_prefix& prefix_for(const node_place& place, text_rules rules) {
 bool write_plain_record(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack,
                         const line_scan* scanned, text_rules rules) {
     const std::string_view body = e.body;
-    if (!scanned || slack < 32 || place.node < 0) return false;
+    if (!scanned || slack < 32 || !has_address(place)) return false;
     const std::size_t flags_at = e.flags.empty() ? body.size() : static_cast<std::size_t>(e.flags.data() - body.data());
     if (!e.flags.empty() && (e.flags.front() == ',' || e.flags.back() == ',')) return false;
     if (has_special_byte(body)) return false;
@@ -464,9 +468,19 @@ void write_json_entry(text_output& out, const entry_text& e, const node_place& p
     room.number(place.net);
     room.literal(",\"node\":");
     room.number(place.node);
-    room.literal(",\"address\":\"");
-    room.address(place);
-    room.literal("\",\"keyword\":");
+    if (place.node < 0) {  // the number field, which is none, as it stands
+        room.literal(",\"number\":");
+        room.json_string(e.number);
+    }
+    room.literal(",\"address\":");
+    if (has_address(place)) {
+        room.literal("\"");
+        room.address(place);
+        room.literal("\"");
+    } else {
+        room.literal("null");
+    }
+    room.literal(",\"keyword\":");
     room.json_string(e.keyword);
     room.literal(",\"system\":");
     room.json_string(e.system, true);

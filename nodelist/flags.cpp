@@ -240,16 +240,22 @@ std::vector<internet_route> find_internet_routes(std::string_view flags, std::st
             continue;
         }
         const protocol* p = find_protocol(name);
-        if (!p || std::any_of(routes.begin(), routes.end(), [&](const internet_route& r) { return r.protocol == p->name; }))
-            continue;
+        if (!p) continue;
         split_host_port(value, host, port);
         routes.push_back({p->name, host, port.empty() ? std::string(p->port) : port});
     }
     if (default_host.empty() && is_host_name(system)) default_host = system;
     if (default_host.empty()) default_host = phone_host(phone);
-    for (internet_route& r : routes)
+    // Every way is listed once: "IBN,IBN:24555" are two, "IBN,BND" one.
+    std::vector<internet_route> distinct;
+    for (internet_route& r : routes) {
         if (r.host.empty()) r.host = default_host;
-    return routes;
+        if (std::none_of(distinct.begin(), distinct.end(), [&](const internet_route& d) {
+                return d.protocol == r.protocol && d.host == r.host && d.port == r.port;
+            }))
+            distinct.push_back(r);
+    }
+    return distinct;
 }
 
 }  // namespace karven

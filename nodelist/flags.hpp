@@ -24,7 +24,7 @@ struct internet_route {
 };
 
 // The routes that the Internet flags of an entry name, in their order,
-// one for each protocol. The host is the flag's own, else that of INA,
+// one for each protocol, host and port. The host is the flag's own, else that of INA,
 // else the system name when it is a host name, else the address a phone
 // number with country code 000 holds; the port is the flag's, else the
 // protocol's default.

@@ -322,6 +322,11 @@ void take_line(text_input& in, std::span<char> block, std::size_t at, std::size_
     set_current_line(in, static_cast<std::size_t>(block.data() - in.buffer.data()) + at, length);
 }
 
+void give_back(text_input& in, std::span<char> block, std::size_t at) {
+    in.begin = static_cast<std::size_t>(block.data() - in.buffer.data()) + at;
+    in.scanned = 0;
+}
+
 void rewind_input(text_input& in) {
     if (in.fd < 0 || in.failed) return;
     if (in.consumed) {

@@ -101,6 +101,10 @@ void take_line(text_input& in, std::span<char> block, std::size_t at, std::size_
 [[nodiscard]] std::size_t line_begin(std::span<const char> block, std::size_t at, std::size_t floor = 0);
 [[nodiscard]] std::size_t line_end(std::span<const char> block, std::size_t at);
 
+// Gives back the lines of `block` (from read_block on `in`, with nothing
+// read since) from `at` on, none of them taken: the next read begins there.
+void give_back(text_input& in, std::span<char> block, std::size_t at);
+
 // Goes back to the first byte. Sets in.failed when the stream cannot seek
 // and has already been read from; a stream that failed stays failed. The
 // first pass ends here.

@@ -33,12 +33,11 @@ std::string_view kind_name(entry_kind kind) {
 }
 
 void move_to_entry(node_place& place, const entry_text& e, entry_kind kind, int number) {
-    if (number < 0) return;
     if (opens_net(kind)) {
         place.hub = -1;
         place.hub_head = {};
         place.net = number;
-        place.node = 0;
+        place.node = number < 0 ? -1 : 0;
     }
     switch (kind) {
     case entry_kind::zone:

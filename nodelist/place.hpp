@@ -38,8 +38,10 @@ enum class entry_kind { node, zone, region, host, hub, pvt, hold, down, other };
 // "Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down", or "node".
 [[nodiscard]] std::string_view kind_name(entry_kind kind);
 
-// Moves `place` to the entry `e`, whose number is `number` (-1 when the
-// field is no number: the entry then keeps the place of the one before).
+// Moves `place` to the entry `e`, whose number is `number`. With -1 (the
+// field is no number) the entry has no node number, and a head entry
+// leaves its zone, region or net unknown up to the next one: no entry
+// takes the address of another.
 void move_to_entry(node_place& place, const entry_text& e, entry_kind kind, int number);
 
 }  // namespace karven

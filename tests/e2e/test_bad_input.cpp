@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -572,6 +574,13 @@ struct listing_result {
     bool found = false;  // the net, or what /K named last
 };
 
+// A zone's number: one to five digits up to 65535, else -1.
+int zone_number(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    const int n = std::stoi(text);
+    return n <= 65535 ? n : -1;
+}
+
 // What a listing prints and writes, step by step from its rules: the opening
 // message, the scan for the zone, region and net, the copy of a section,
 // the warnings.
@@ -613,6 +622,12 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
     else console += "\nShrinking List for Zone " + q.zone + ", Region " + q.region + ", Net " + q.net + " \n";
     bool returned = false;
     std::string last_head;  // a node found by the region rule is in this head entry's section
+    int zone = -1;  // of the last Zone entry with a number from 0 to 65535
+    std::vector<int> other_zones;
+    const auto add_zone = [&](int listed, int z) {
+        if (z >= 0 && z != listed && std::find(other_zones.begin(), other_zones.end(), z) == other_zones.end())
+            other_zones.push_back(z);
+    };
     for (; i < lines.size() && !returned; ++i) {
         const std::string& l = lines[i];
         const line_head h = head_of(l, keep);
@@ -630,6 +645,7 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
         }
         if (!h.has_number) continue;
         last_head = h.number;
+        if (h.keyword == "Zone") zone = zone_number(h.number);
         bool written = false;
         if (q.shrink && h.keyword == "Zone" && h.number == q.zone) {
             zone_found = true;
@@ -662,6 +678,23 @@ listing_result listing_of(const std::vector<std::string>& lines, const listing_r
             if (!written) write(l, h.number);
             copy({"Host", "Zone", "Region"}, h.number);
             net_found = true;
+            if (q.shrink) break;
+            // The listing is of the first; the zones behind that have the
+            // net too are named.
+            const int listed = zone;
+            for (; i < lines.size(); ++i) {
+                const line_head rest = head_of(lines[i], keep);
+                if (!rest.has_first_field || !is_head_entry(rest.keyword) || !rest.has_number) continue;
+                if (rest.keyword == "Zone") zone = zone_number(rest.number);
+                if (rest.number == q.net) add_zone(listed, zone);
+            }
+            if (!other_zones.empty()) {
+                std::string zones;
+                for (int z : other_zones) zones += (zones.empty() ? "" : ", ") + std::to_string(z);
+                console += "\nNote: net " + q.net + " is in zone" + (other_zones.size() > 1 ? "s " : " ") + zones +
+                           " too; " + (listed < 0 ? "the first is listed" : "zone " + std::to_string(listed) + "'s is listed") +
+                           "\n";
+            }
             break;
         }
     }

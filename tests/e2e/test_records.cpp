@@ -143,6 +143,22 @@ TEST(Records, JsonIsWhatJqReads) {
                             "(map(select(.address == \"1:102/100\"))[0].flags[2] == \"INA:hub.example.org\")' OUT.TXT"));
 }
 
+// The systems of a column listing : its second column, blanks
+// around it dropped.
+std::vector<std::string> listed_systems(const std::string& listing) {
+    std::vector<std::string> systems;
+    for (std::size_t from = 0; from < listing.size();) {
+        const std::size_t end = listing.find("\r\n", from);
+        const std::string row = listing.substr(from, end - from);
+        from = end + 2;
+        if (row.size() < 34 || row.find("LISTING FOR NET") != std::string::npos) continue;
+        std::string system = row.substr(9, 25);
+        system.erase(0, system.find_first_not_of(' '));
+        systems.push_back(system);
+    }
+    return systems;
+}
+
 // The CSV loaded into SQLite holds what the column listing of the same
 // list shows.
 TEST(Records, CsvLoadsIntoSqliteAsTheListingShowsIt) {
@@ -162,21 +178,92 @@ TEST(Records, CsvLoadsIntoSqliteAsTheListingShowsIt) {
     ASSERT_TRUE(run_in(dir, "{ sqlite3 nodes.db -cmd '.mode csv' '.import OUT.TXT nodes' '.mode list' "
                             "'select count(*) from nodes' "
                             "\"select system from nodes where zone = 1 and net = 102 order by rowid\" > q.txt; }"));
-    // The systems of the /N102 column listing: its second column, blanks
-    // around it dropped.
+    // The systems of the /N102 column listing.
     ASSERT_EQ(run_on_fixture(dir, {"/N102", "/OLIST.TXT"}).status, 0);
     std::string expected = "12\n";
-    const std::string listing = dir.read("LIST.TXT");
-    for (std::size_t from = 0; from < listing.size();) {
-        const std::size_t end = listing.find("\r\n", from);
-        const std::string row = listing.substr(from, end - from);
-        from = end + 2;
-        if (row.size() < 34 || row.find("LISTING FOR NET") != std::string::npos) continue;
-        std::string system = row.substr(9, 25);
-        system.erase(0, system.find_first_not_of(' '));
-        expected += system + "\n";
-    }
+    for (const std::string& system : listed_systems(dir.read("LIST.TXT"))) expected += system + "\n";
     EXPECT_EQ(dir.read("q.txt"), expected);
+}
+
+// A net number in three zones: /N lists the first zone's net, in records
+// as in columns, and says where else the number stands.
+TEST(Records, NetInSeveralZonesIsTheFirstAsTheListingHasIt) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write(fixture_name, dos_text({";A Test nodelist for Friday, January 4, 1991 -- Day number 004",
+                                      "Zone,1,Zone_One,Somewhere,Zed_Smith,1-555-555-0001,9600,CM",
+                                      "Host,5,Five_Of_One,Somewhere,Hal_One,1-555-555-0005,9600,CM",
+                                      ",1,One_Five_One,Somewhere,Ann_One,1-555-555-0051,2400",
+                                      ",2,One_Five_Two,Somewhere,Bob_One,1-555-555-0052,2400",
+                                      "Zone,2,Zone_Two,Elsewhere,Zoe_Park,2-555-555-0002,9600,CM",
+                                      "Host,5,Five_Of_Two,Elsewhere,Hal_Two,2-555-555-0005,9600,CM",
+                                      ",1,Two_Five_One,Elsewhere,Ann_Two,2-555-555-0051,2400",
+                                      "Zone,3,Zone_Three,Far,Zak_Far,3-555-555-0003,9600,CM",
+                                      "Host,5,Five_Of_Three,Far,Hal_Three,3-555-555-0005,9600,CM",
+                                      "Zone,4,Zone_Four,Farther,Zia_Four,4-555-555-0004,9600,CM",
+                                      "Host,5,Five_Of_Four,Farther,Hal_Four,4-555-555-0005,9600,CM"}));
+    const std::string note = "\nNote: net 5 is in zones 2, 3, 4 too; zone 1's is listed\n";
+    program_result r = run_on_fixture(dir, {"/N5"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(note), std::string::npos) << r.console;
+    const std::vector<std::string> listed = listed_systems(dir.read("OUT.TXT"));
+    EXPECT_EQ(listed, (std::vector<std::string>{"Five Of One", "One Five One", "One Five Two"}));
+
+    r = run_on_fixture(dir, {"/J", "/N5"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find(note), std::string::npos) << r.console;
+    std::vector<std::string> systems, addresses;
+    for (const json_value& v : read_json_lines(dir.read("OUT.TXT"))) {
+        systems.push_back(v["system"].text);
+        addresses.push_back(v["address"].text);
+    }
+    EXPECT_EQ(systems, listed);
+    EXPECT_EQ(addresses, (std::vector<std::string>{"1:5/0", "1:5/1", "1:5/2"}));
+
+    // A net in one zone only gets no note.
+    r = run_on_fixture(dir, {"/N1"});
+    EXPECT_EQ(r.console.find("Note:"), std::string::npos) << r.console;
+}
+
+// The README's examples: jq finds binkp nodes by the flag's name, IBN or
+// IBN:..., and SQLite takes the CSV into typed columns, last week's rows
+// replaced.
+TEST(Records, DataExamplesWorkAsWritten) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    if (!have_command("jq") || !have_command("sqlite3")) GTEST_SKIP() << "jq or sqlite3 is not installed";
+    scratch_dir dir;
+    dir.write(fixture_name, dos_text({"Zone,1,Zone_One,Somewhere,Zed_Smith,1-555-555-0001,9600,CM",
+                                      ",1,Plain,Here,Sy_Op,1-555,2400,CM,IBN",
+                                      ",2,Port,Here,Sy_Op,1-555,2400,IBN:24555,CM",
+                                      ",3,Host,Here,Sy_Op,1-555,2400,XA,IBN:h.example.org:2000",
+                                      ",4,Not_Binkp,Here,Sy_Op,1-555,2400,XIBN,IBNX,ITN",
+                                      "Host,102,Net_102,Some_City,Hal_White,1-555-555-0102,9600,CM",
+                                      ",5,Later,Here,Sy_Op,1-555,speedy,IBN"}));
+    ASSERT_EQ(run_on_fixture(dir, {"/J"}).status, 0);
+    ASSERT_TRUE(run_in(dir, "{ jq -r 'select(any(.flags[]; test(\"^IBN(:|$)\"))) | .address' OUT.TXT > q.txt; }"));
+    EXPECT_EQ(dir.read("q.txt"), "1:1/1\n1:1/2\n1:1/3\n1:102/5\n");
+
+    const std::string import =
+        "sqlite3 -bail nodes.db <<'SQL'\n"
+        "BEGIN;\n"
+        "DROP TABLE IF EXISTS nodes;\n"
+        "CREATE TABLE nodes (zone INTEGER, region INTEGER, net INTEGER, node INTEGER, address TEXT,\n"
+        "  keyword TEXT, system TEXT, location TEXT, sysop TEXT, phone TEXT, speed INTEGER, flags TEXT,\n"
+        "  hub INTEGER, day INTEGER);\n"
+        ".import --csv --skip 1 OUT.TXT nodes\n"
+        "UPDATE nodes SET zone = NULLIF(zone, ''), region = NULLIF(region, ''), net = NULLIF(net, ''),\n"
+        "  node = NULLIF(node, ''), address = NULLIF(address, ''), hub = NULLIF(hub, ''), day = NULLIF(day, '');\n"
+        "COMMIT;\n"
+        "SQL\n";
+    ASSERT_EQ(run_on_fixture(dir, {"/V"}).status, 0);
+    ASSERT_TRUE(run_in(dir, import));
+    ASSERT_TRUE(run_in(dir, import));  // next week's run
+    ASSERT_TRUE(run_in(dir, "{ sqlite3 nodes.db 'select count(*) from nodes' "
+                            "'select typeof(zone), typeof(region), typeof(net), typeof(node), typeof(speed), "
+                            "typeof(hub), typeof(day) from nodes where node = 1' "
+                            "'select typeof(speed) from nodes where node = 5' "
+                            "'select count(*) from nodes where net > 20' > q.txt; }"));
+    EXPECT_EQ(dir.read("q.txt"), "7\ninteger|null|integer|integer|integer|null|integer\ntext\n2\n");
 }
 
 // A CSV file appended to (/A) gets its header row once: the rows of the

@@ -17,6 +17,7 @@ struct address_case {
     bool valid;
     int zone = -1, net = -1, node = 0;
     bool point = false;
+    bool domain = false;
 };
 
 TEST(TypedAddress, ReadsEachFormAndRefusesTheRest) {
@@ -28,6 +29,17 @@ TEST(TypedAddress, ReadsEachFormAndRefusesTheRest) {
         {"2:5020/1200.7", true, 2, 5020, 1200, true},
         {"5020/1200.0", true, -1, 5020, 1200, true},
         {"32767:32767/32767", true, 32767, 32767, 32767},
+        {"65535:65535/65535", true, 65535, 65535, 65535},
+        {"2:5020/1200@fidonet", true, 2, 5020, 1200, false, true},
+        {"2:5020/1200.7@fsx-net.org", true, 2, 5020, 1200, true, true},
+        {"5020/1200@FIDONET", true, -1, 5020, 1200, false, true},
+        {"1:65536/1", false},    // above 65535
+        {"65536:1/1", false},
+        {"1:1/99999", false},
+        {"2:5020/1200@", false},
+        {"2:5020/1200@fido@net", false},
+        {"2:5020/1200@fido/net", false},
+        {"@fidonet", false},
         {"5020", false},         // a bare number is no address
         {"5020.3", false},
         {"2:", false},
@@ -48,6 +60,7 @@ TEST(TypedAddress, ReadsEachFormAndRefusesTheRest) {
         EXPECT_EQ(a.net, c.net) << c.text;
         EXPECT_EQ(a.node, c.node) << c.text;
         EXPECT_EQ(a.had_point, c.point) << c.text;
+        EXPECT_EQ(a.had_domain, c.domain) << c.text;
     }
     EXPECT_EQ(format_address(2, 5020, 1200), "2:5020/1200");
     EXPECT_EQ(format_address(-1, 5020, 0), "5020/0");
@@ -103,8 +116,13 @@ TEST(InternetRoutes, TakeTheHostFromTheFlagThenInaThenSystemThenPhone) {
         {"phone_with_country_code_000", "IFT", "x", "000-65-218-223-109", {"FTP 65.218.223.109:21"}},
         {"no_host_anywhere", "IBN", "My_BBS", "7-495-555", {"binkp :24554"}},
         {"ipv6_host_and_port", "IBN:[2001:db8::1]:24555", "x", "1", {"binkp [2001:db8::1]:24555"}},
-        {"old_name_one_line_a_protocol", "BND,IBN:2,ITN,TELNET:9", "h.example.org", "1",
-         {"binkp h.example.org:24554", "telnet h.example.org:23"}},
+        // Each port its own line; the same way twice, by an old name too, one.
+        {"every_port_its_own_line", "BND,IBN:2,ITN,TELNET:9,IBN", "h.example.org", "1",
+         {"binkp h.example.org:24554", "binkp h.example.org:2", "telnet h.example.org:23", "telnet h.example.org:9"}},
+        {"same_host_named_or_not_is_one_line", "IBN,IBN:h.example.org,IBN:24554,IBN:h.example.org:24555",
+         "h.example.org", "1", {"binkp h.example.org:24554", "binkp h.example.org:24555"}},
+        {"first_ina_gives_the_host", "IBN,INA:first.example.org,INA:second.example.org", "x", "1",
+         {"binkp first.example.org:24554"}},
         {"no_internet_flags", "CM,XA,V34", "h.example.org", "000-1-2-3-4", {}},
         {"system_with_underscore_is_no_host", "IBN", "my_bbs.example.org", "1", {"binkp :24554"}},
     };

@@ -127,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "MSX Vision", "Moscow", "Oleg B", "7-495-604", {"XA", "CM", "INA:f.example.org"}},
         hostile_case{"quotes_and_backslashes", "CP437", ",1,Say_\"Hi\"\\,C:\\FIDO,O'Brien,1,300,X\"Y,A\\B",
                      "Say \"Hi\"\\", "C:\\FIDO", "O'Brien", "1", {"X\"Y", "A\\B"}},
+        // No other byte needs escaping: the one-pass writer must not take it.
+        hostile_case{"backslash_alone", "CP437", ",1200,C:\\FIDO,Here,Sysop,1-2,300,CM", "C:\\FIDO", "Here", "Sysop",
+                     "1-2", {"CM"}},
         hostile_case{"nul_and_control_characters", "CP437", bytes(",1,A\0B,T\tab,\x01\x1f\x7f,\r5,300,F\x1b"),
                      std::string("A\0B", 3), "T\tab", "\x01\x1f\x7f", "\r5", {"F\x1b"}},
         hostile_case{"code_page_bytes", "CP437", ",1,Bj\x94rn's_BBS,M\x81nchen,\xB3\xC4\xDB,1,300,U\x99",
@@ -160,6 +163,18 @@ TEST(PlainEntry, IsWrittenAsTheGeneralWayWritesIt) {
         EXPECT_EQ(json_of(line, 64), json_of(line, 0)) << line;
         EXPECT_EQ(csv_of(line, 64), csv_of(line, 0)) << line;
     }
+    // Zone 0 and no region, as a damaged list may have them: the same too.
+    for (std::size_t slack : {std::size_t(0), std::size_t(64)}) {
+        padded_line l(lines[0], slack);
+        node_place place = sample_place();
+        place.zone = 0;
+        place.region = -1;
+        EXPECT_NE(capture_output([&] { write_json_entry(*out_file, l.text, place, 122, slack, l.scanned); })
+                      .find("\"region\":null,\"net\":5020,\"node\":1200,\"address\":\"0:5020/1200\""),
+                  std::string::npos);
+        EXPECT_EQ(capture_output([&] { write_csv_entry(*out_file, l.text, place, 122, slack, l.scanned); }).substr(0, 26),
+                  "0,,5020,1200,0:5020/1200,,");
+    }
     // A speed that is a number is one; any other is text.
     json_value v;
     std::string error;
@@ -168,6 +183,34 @@ TEST(PlainEntry, IsWrittenAsTheGeneralWayWritesIt) {
     ASSERT_TRUE(read_json(json_of(lines[1], 64), v, error)) << error;
     EXPECT_EQ(v["speed"].type, json_value::kind::number);
     EXPECT_EQ(v["speed"].text, "33600");
+}
+
+// An entry of no number has node and address null, its number field as
+// it stands; one with a number, the Host's 0 too, has no such member. In
+// both writers, and in CSV the node and address are empty.
+TEST(RecordOfNoNumber, HasNoNodeNorAddress) {
+    ASSERT_TRUE(choose_charset(list_chars, "CP437"));
+    const std::string line = ",1e3,Sys\"tem,Here,Sysop,1-2,300,CM";
+    for (std::size_t slack : {std::size_t(0), std::size_t(64)}) {
+        for (const auto& [node, expected] : {std::pair{-1, std::string("\"node\":null,\"number\":\"1e3\",\"address\":null,")},
+                                             {0, std::string("\"node\":0,\"address\":\"2:5020/0\",")}}) {
+            padded_line l(line, slack);
+            node_place place = sample_place();
+            place.node = node;
+            const std::string json =
+                capture_output([&] { write_json_entry(*out_file, l.text, place, 122, slack, l.scanned); });
+            EXPECT_NE(json.find(expected), std::string::npos) << json;
+            const std::string csv = capture_output([&] { write_csv_entry(*out_file, l.text, place, 122, slack, l.scanned); });
+            EXPECT_EQ(csv.substr(0, 14), node < 0 ? "2,50,5020,,,,\"" : "2,50,5020,0,2:") << csv;
+        }
+    }
+    // Behind a Host of no number: a node number, no net, no address.
+    padded_line l(",7,A,B,C,D,300,CM", 64);
+    node_place place = sample_place();
+    place.net = -1;
+    place.node = 7;
+    const std::string json = capture_output([&] { write_json_entry(*out_file, l.text, place, 122, 64, l.scanned); });
+    EXPECT_NE(json.find("\"net\":null,\"node\":7,\"address\":null,"), std::string::npos) << json;
 }
 
 TEST(CommentRecord, HoldsTheTextBehindTheKind) {

@@ -195,6 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
                         o.opt_find = true;
                         o.find_addresses = {"2:5020/1"};
                     }},
+        switch_case{"find_several_in_one_argument",
+                    {"/F2:5020/1200,2:5020/1201 1:1/1@fidonet", "/F,1:2,junk,,"}, bad_address("JUNK"),
+                    [](run_options& o) {
+                        o.opt_find = true;
+                        o.find_addresses = {"2:5020/1200", "2:5020/1201", "1:1/1@FIDONET", "1:2"};
+                    }},
         switch_case{"json_and_csv_last_one_decides", {"/J", "--csv"}, "",
                     [](run_options& o) { o.data = run_options::data_layout::csv; }},
         switch_case{"csv_and_json_last_one_decides", {"--CSV", "-v", "--json"}, "",
