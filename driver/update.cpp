@@ -266,7 +266,8 @@ bool drop_copies_of_one_day(std::vector<diff_file>& diffs, const std::optional<l
     std::vector<diff_file> kept;
     for (diff_file& diff : diffs) {
         const auto other = std::find_if(kept.begin(), kept.end(), [&](const diff_file& k) {
-            return k.head.old_first_line == diff.head.old_first_line || same_date(k.from, diff.from);
+            // Without a year, one day number stands for a day of every year.
+            return k.head.old_first_line == diff.head.old_first_line || (same_date(k.from, diff.from) && k.from->year != 0);
         });
         if (other == kept.end() || is_older(diff.from, start)) {
             kept.push_back(std::move(diff));
