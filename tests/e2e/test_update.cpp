@@ -224,6 +224,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "tqwnet.191",
                     new_list(),
                     {"Updating tqwnet.184 with tqwdiff.191"}},
+        // A diff begins with the old list's first line too: the plain diff
+        // beside its archive, sorted before the list, is not taken for it.
+        update_case{"without_i_a_diff_is_not_taken_for_the_list",
+                    {{"tqwnet.184", old_list()}, {"NODEDIFF.191", diff_to_191()}},
+                    {"/UNODEDIFF.Z91"},
+                    "tqwnet.191",
+                    new_list(),
+                    {"Updating tqwnet.184 with NODEDIFF.Z91"},
+                    [](const scratch_dir& dir) {
+                        if (!have_command("zip")) GTEST_SKIP() << "zip is not installed (Debian package zip)";
+                        ASSERT_TRUE(run_in(dir, "zip -q NODEDIFF.Z91 NODEDIFF.191"));
+                    }},
         // Of two lists that begin alike, the one its weekly name dates latest.
         update_case{"without_i_of_two_alike_the_newest_name",
                     {{"tqwnet.184", old_list()}, {"NODELIST.177", old_list()}, {"NODELIST.184", old_list()},
