@@ -103,11 +103,12 @@ void close_first_line(crc_check& check, bool at_lf) {
     std::string_view line = check.line_end;
     if (at_lf && line.ends_with('\r')) line.remove_suffix(1);
     const std::optional<unsigned> stated = check.comment ? stated_crc(line) : std::nullopt;
+    const std::size_t digits = trailing_digits(line);  // `line` is gone once line_end is cleared
     check.line_end.clear();
     check.line_end.shrink_to_fit();
     if (stated) {
         check.stated = *stated;
-        check.stated_digits = static_cast<unsigned>(trailing_digits(line));
+        check.stated_digits = static_cast<unsigned>(digits);
         check.at = crc_check::stage::body;
     } else {
         check.at = crc_check::stage::off;

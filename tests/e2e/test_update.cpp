@@ -162,6 +162,15 @@ std::string first_line_deleted_diff() {
     return diff_file({first_line(first_line_deleted_old()), "D1", "C" + std::to_string(week_191.size() + 1)});
 }
 
+// An othernet's lists whose first lines give no year: one day number
+// stands for that day of every year.
+std::string yearless(int day) { return ";A Othernet Nodelist -- Day number " + std::to_string(day); }
+std::string yearless_old() { return list_file(yearless(184), week_184); }
+std::string yearless_new() { return list_file(yearless(191), week_191); }
+std::string yearless_diff() {
+    return diff_file({first_line(yearless_old()), "D1", "A1", first_line(yearless_new()), "C3", "D1", "C1", "A1", week_191[4], "C2"});
+}
+
 // A diff for the list of day 177.
 std::string diff_for_177() { return diff_file({header_of(177) + " : 1", "D1", "A1", header_of(184) + " : 1", "C99"}); }
 
@@ -259,6 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
                     new_list(),
                     {"Skipping NODEDIFF.184: it is for day 177, and NODELIST.184 is later",
                      "Updating NODELIST.184 with NODEDIFF.191"}},
+        // Last year's diff of the same day number is no second diff for the day.
+        update_case{"without_a_year_one_day_number_of_two_years",
+                    {{"tqwnet.184", yearless_old()},
+                     {"tqwdiff.184", diff_file({yearless(184) + " : 7", "D1", "A1", yearless(191) + " : 7"})},
+                     {"tqwdiff.191", yearless_diff()}},
+                    {"/Itqwnet.184", "/Utqwdiff.*"},
+                    "tqwnet.191",
+                    yearless_new(),
+                    {"Updating tqwnet.184 with tqwdiff.191"}},
         update_case{"wildcard_skips_an_empty_file_and_one_that_is_no_diff",
                     {{"NODELIST.184", old_list()}, {"NODEDIFF.000", ""},
                      {"NODEDIFF.TXT", dos_text({"The diffs of the week", "are here"})}, {"NODEDIFF.191", diff_to_191()}},
