@@ -268,6 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
                     new_list(),
                     {"Skipping NODEDIFF.184: it is for day 177, and NODELIST.184 is later",
                      "Updating NODELIST.184 with NODEDIFF.191"}},
+        // A diff for another list of a day the chain made is named with
+        // that list.
+        update_case{"diff_for_another_list_of_a_day_made",
+                    {{"NODELIST.184", old_list()}, {"NODEDIFF.191", diff_to_191()},
+                     {"NODEDIFF.X98", diff_file({header_of(191) + " : 7", "D1", "A1", header_of(198) + " : 7"})}},
+                    {"/INODELIST.184", "/UNODEDIFF.*"},
+                    "NODELIST.191",
+                    new_list(),
+                    {"Skipping NODEDIFF.X98: it is for day 191, and does not fit NODELIST.191"}},
         // Last year's diff of the same day number is no second diff for the day.
         update_case{"without_a_year_one_day_number_of_two_years",
                     {{"tqwnet.184", yearless_old()},
