@@ -227,7 +227,7 @@ void check_nodelist_crc() {
     const crc_check& crc = nodelist_file.crc;
     if (stopped_early(nodelist_file) || !crc_differs(crc)) return;
     warn("\nWARNING Nodelist CRC is %s, its first line says %s: the nodelist may be damaged\n",
-         std::to_string(crc.value), std::to_string(crc.stated));
+         crc_text(crc.value, crc.stated_digits), crc_text(crc.stated, crc.stated_digits));
 }
 
 // A failed write on the terminal is reported where it can still be seen.

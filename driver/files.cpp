@@ -12,8 +12,10 @@
 #include "platform/folder.hpp"
 #include "platform/whole_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -104,9 +106,37 @@ int open_nodelist(const std::string& name) {
     return name == "-" ? open_standard_input(nodelist_file) : open_input(nodelist_file, name);
 }
 
+// A name the nodelist was looked for under, and why it could not be opened.
+struct tried_name {
+    std::string name;
+    int error = 0;
+};
+
+// "A, B and C" (or "A, B or C").
+std::string names_of(const std::vector<tried_name>& tried, const char* last) {
+    std::string text;
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+        if (i > 0) text += i + 1 < tried.size() ? ", " : last;
+        text += shown_name(tried[i].name);
+    }
+    return text;
+}
+
+// The system's reason behind an error about several names: one line when
+// they all failed alike, else a line for each name.
+void say_reasons(const std::vector<tried_name>& tried) {
+    const bool alike = std::all_of(tried.begin(), tried.end(), [&](const tried_name& t) { return t.error == tried.front().error; });
+    if (alike) {
+        say_reason(tried.front().error);
+        return;
+    }
+    for (const tried_name& t : tried) say_reason(shown_name(t.name) + ": " + std::strerror(t.error));
+}
+
 // The /I name, then (when no file has it) the same name in the other
 // letter case, then that name with the day number, then with the weekly
-// archive's extension .Zdd; each failure is reported.
+// archive's extension .Zdd. The names are tried before anything is said,
+// so that a run that finds none says so once, naming them all.
 int select_named_input() {
     progress("Using INPUT FILE : %s\n", shown_name(options.in_name));
     int error = open_nodelist(options.in_name);
@@ -119,48 +149,65 @@ int select_named_input() {
             return 0;
         }
     }
-    report_open_failure(options.in_name, error);
     // Standard input has no other name to try.
     if (options.in_name == "-") {
+        report_open_failure(options.in_name, error);
         say("\n");
         return abort_run();
     }
     const std::string typed = options.in_name;
     const day_names day = read_day_names();
+    std::vector<tried_name> tried = {{typed, error}};
     for (const std::string& name : {typed + day.extension, typed + ".Z" + day.tail}) {
+        error = open_nodelist(name);
+        if (error != 0) {
+            tried.push_back({name, error});
+            continue;
+        }
+        // Found: the name typed failed, and the names tried after it are shown.
+        report_open_failure(typed, tried.front().error);
+        for (std::size_t i = 1; i < tried.size(); ++i) progress("Trying INPUT FILE : %s\n", shown_name(tried[i].name));
         options.in_name = name;
         progress("Trying INPUT FILE : %s\n", shown_name(options.in_name));
-        error = open_nodelist(options.in_name);
-        if (error == 0) return 0;
-        report_open_failure(options.in_name, error);
+        return 0;
     }
+    for (std::size_t i = 1; i < tried.size(); ++i) progress("Trying INPUT FILE : %s\n", shown_name(tried[i].name));
+    say("\n*** Error opening %s ***\n", names_of(tried, " or "));
+    say_reasons(tried);
     say("\n");
     return abort_run();
 }
 
 // NODELIST.ddd, as the nodelist and its weekly archive are named in upper
-// and in lower case.
+// and in lower case; else the newest list so named in the folder.
 int select_default_input() {
     const day_names day = read_day_names();
     const std::string names[] = {"NODELIST" + day.extension, "nodelist" + day.extension, "NODELIST.Z" + day.tail,
                                  "nodelist.z" + day.tail};
-    int error = 0;
+    std::vector<tried_name> tried;
     for (std::size_t i = 0; i < std::size(names); ++i) {
         options.in_name = names[i];
         if (i == 0) progress("NO INPUT FILE SPECIFIED, TRYING INPUT FILE : %s\n", shown_name(options.in_name));
         else progress("Trying INPUT FILE : %s\n", shown_name(options.in_name));
-        error = open_nodelist(options.in_name);
+        const int error = open_nodelist(options.in_name);
         if (error == 0) return 0;
+        tried.push_back({names[i], error});
     }
     // A list of another weekday, or last week's while this week's is late.
     for (const std::string& name : list_nodelists_newest_first("", read_local_time())) {
-        if (open_nodelist(name) != 0) continue;
+        if (const int error = open_nodelist(name); error != 0) {
+            if (std::none_of(tried.begin(), tried.end(), [&](const tried_name& t) { return t.name == name; }))
+                tried.push_back({name, error});
+            continue;
+        }
         options.in_name = name;
         progress("Using INPUT FILE : %s (the newest in this folder)\n", shown_name(options.in_name));
         return 0;
     }
-    say("\n*** Error INVALID I/O file specified ***\n");
-    say_reason(error);
+    say("\n*** Error: no nodelist to read in this folder: tried %s, and found no other list named NODELIST.ddd or "
+        "NODELIST.Zdd in either letter case ***\n",
+        names_of(tried, " and "));
+    say_reasons(tried);
     say("\n");
     return abort_run();
 }

@@ -6,6 +6,7 @@
 #include "driver/newest_list.hpp"
 #include "driver/run_options.hpp"
 #include "driver/run_status.hpp"
+#include "nodelist/crc.hpp"
 #include "nodelist/nodediff.hpp"
 #include "platform/clock.hpp"
 #include "platform/folder.hpp"
@@ -52,33 +53,48 @@ std::string day_text(const std::optional<list_date>& date) {
     return text;
 }
 
+bool same_date(const std::optional<list_date>& a, const std::optional<list_date>& b) {
+    return a && b && a->year == b->year && a->day == b->day;
+}
+
+// True when `date` is known and a list of `than` is later.
+bool is_older(const std::optional<list_date>& date, const std::optional<list_date>& than) {
+    return date && than && is_later(*than, *date);
+}
+
 int fail_update() {
     say("\n");
     return abort_run();
 }
 
+// A file a /U value names, and whether a wildcard found it.
+struct named_file {
+    std::string name;
+    bool by_wildcard = false;
+};
+
 // The files a /U value names: those its wildcards match in its folder
 // (letter case ignored), or the one file, found also under its name in the
 // other letter case. Returns false after saying what is missing.
-bool find_diff_files(const std::string& typed, std::vector<std::string>& names) {
+bool find_diff_files(const std::string& typed, std::vector<named_file>& names) {
     if (has_wildcard(typed)) {
         const std::string folder = folder_part(typed), pattern = base_name(typed);
         std::size_t found = 0;
         for (const std::string& name : list_folder(folder)) {
             if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
-            names.push_back(folder + name);
+            names.push_back({folder + name, true});
             ++found;
         }
         if (found == 0) say("\n*** Error: no file matches %s ***\n", shown_name(typed));
         return found > 0;
     }
     if (file_exists(typed)) {
-        names.push_back(typed);
+        names.push_back({typed, false});
         return true;
     }
     for (const std::string& name : other_case_names(typed)) {
         if (!file_exists(name)) continue;
-        names.push_back(name);
+        names.push_back({name, false});
         return true;
     }
     report_open_failure(typed, ENOENT);
@@ -95,46 +111,65 @@ bool open_to_read(text_input& in, const std::string& name) {
 }
 
 // Reads the first lines of a list or a diff (and, for an archive, the
-// name of the file inside). Returns false when they cannot be read; with
-// `report`, after saying why.
-bool read_head(const std::string& name, nodediff_head& head, bool report, std::string* member = nullptr) {
+// name of the file inside). Returns diff_fault::none, empty_diff, or
+// diff_unreadable for a file that cannot be read; with `report`, after
+// saying why.
+diff_fault read_head(const std::string& name, nodediff_head& head, bool report, std::string* member = nullptr) {
     text_input in;
     if (report ? !open_to_read(in, name) : open_input(in, name) != 0 || !(in.kind == file_kind::text || in.member)) {
         close_input(in);
-        return false;
+        return diff_fault::diff_unreadable;
     }
     if (member) *member = archive_member_name(in);
     const diff_fault fault = read_nodediff_head(in, head);
-    if (report && fault == diff_fault::empty_diff) say("\n*** Error: %s is empty ***\n", shown_name(name));
-    else if (report) report_read_failure(in, name);
+    if (report) report_read_failure(in, name);
     close_input(in);
-    return fault == diff_fault::none;
+    return fault;
 }
 
-bool read_diff_head(diff_file& diff) {
-    if (!read_head(diff.name, diff.head, true, &diff.member)) return false;
+// Reads the first lines of a diff into `diffs`. A file that a wildcard
+// matched and that is empty or no nodediff is passed over with a line that
+// says so, since a folder of diffs may hold other files. Returns false
+// after saying why the diff cannot be used.
+bool add_diff(const named_file& file, std::vector<diff_file>& diffs) {
+    diff_file diff{file.name, {}, {}, {}};
+    const diff_fault fault = read_head(diff.name, diff.head, true, &diff.member);
+    if (fault == diff_fault::diff_unreadable) return false;
+    const bool empty = fault == diff_fault::empty_diff;
+    if (file.by_wildcard && (empty || !diff.head.has_commands)) {
+        progress("Skipping %s: %s\n", shown_name(diff.name),
+                 empty ? "it is empty" : "it is no nodediff, its second line is no A, C or D command");
+        return true;
+    }
+    if (empty) {
+        say("\n*** Error: %s is empty ***\n", shown_name(diff.name));
+        return false;
+    }
     diff.from = read_list_date(diff.head.old_first_line);
+    diffs.push_back(std::move(diff));
     return true;
 }
 
 // Every diff that the /U switches name, each once, with its first lines.
 bool gather_diffs(std::vector<diff_file>& diffs) {
-    std::vector<std::string> names;
+    std::vector<named_file> names;
     for (const std::string& typed : options.diff_names)
         if (!find_diff_files(typed, names)) return false;
-    for (const std::string& name : names) {
-        if (std::any_of(diffs.begin(), diffs.end(), [&](const diff_file& d) { return d.name == name; })) continue;
-        diffs.push_back({name, {}, {}, {}});
-        if (!read_diff_head(diffs.back())) return false;
+    std::vector<std::string> seen;
+    for (const named_file& file : names) {
+        if (std::find(seen.begin(), seen.end(), file.name) != seen.end()) continue;
+        seen.push_back(file.name);
+        if (!add_diff(file, diffs)) return false;
     }
-    return true;
+    if (diffs.empty()) say("\n*** Error: none of the files /U names is a nodediff ***\n");
+    return !diffs.empty();
 }
 
 // The first line of a list, or nothing when it cannot be read; with
 // `report`, after saying why.
 std::optional<std::string> first_line_of(const std::string& name, bool report) {
     nodediff_head head;  // a list's first line is read as a diff's is
-    if (!read_head(name, head, report)) return std::nullopt;
+    if (read_head(name, head, report) != diff_fault::none) return std::nullopt;
     return head.old_first_line;
 }
 
@@ -149,32 +184,108 @@ const diff_file& oldest_diff(const std::vector<diff_file>& diffs) {
     });
 }
 
-// The /I list; else the newest list in the current folder that a diff
-// fits. Returns false after saying why there is none.
-bool choose_old_list(const std::vector<diff_file>& diffs, std::string& name, std::string& first_line) {
-    if (options.have_input) {
-        name = options.in_name;
-        if (name == "-") {
-            say("\n*** Error: /U updates a nodelist file; standard input cannot be one ***\n");
-            return false;
-        }
-        const std::vector<std::string> others = other_case_names(name);
-        if (auto found = std::find_if(others.begin(), others.end(), file_exists); !file_exists(name) && found != others.end())
-            name = *found;
-        std::optional<std::string> first = first_line_of(name, true);
-        if (first) first_line = *first;
-        return first.has_value();
+// True when `name` may begin with the first line a diff edits: a plain
+// file whose first bytes are one, or an archive (read only when asked).
+// Spares reading a line of each unrelated file of the folder.
+bool may_start_like_a_diff(const std::string& name, const std::vector<diff_file>& diffs) {
+    text_input in;
+    if (open_input(in, name) != 0) {
+        close_input(in);
+        return false;
     }
-    for (const std::string& candidate : list_nodelists_newest_first("", read_local_time())) {
-        std::optional<std::string> first = first_line_of(candidate, false);
-        if (!first || !fits_a_diff(*first, diffs)) continue;
+    bool may = in.kind != file_kind::text;
+    if (!may) {
+        std::size_t longest = 0;
+        for (const diff_file& d : diffs) longest = std::max(longest, d.head.old_first_line.size());
+        std::string start(longest, '\0');
+        const ssize_t got = ::pread(in.fd, start.data(), start.size(), 0);
+        start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        may = std::any_of(diffs.begin(), diffs.end(),
+                          [&](const diff_file& d) { return start.starts_with(d.head.old_first_line); });
+    }
+    close_input(in);
+    return may;
+}
+
+// The files of the current folder that may be lists: the weekly names
+// newest first, then the others in the order of their names.
+std::vector<std::string> files_to_look_at() {
+    std::vector<std::string> names = list_nodelists_newest_first("", read_local_time());
+    for (const std::string& name : list_folder(""))
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    return names;
+}
+
+// The list in the current folder, whatever its name, whose first line a
+// diff edits and whose second is no command (a diff begins with the same
+// line): of several, the one its first line dates latest, then the first
+// in the order of files_to_look_at.
+bool find_list_by_first_line(const std::vector<diff_file>& diffs, std::string& name, std::string& first_line) {
+    std::optional<list_date> best_date;
+    for (const std::string& candidate : files_to_look_at()) {
+        if (std::any_of(diffs.begin(), diffs.end(), [&](const diff_file& d) { return d.name == candidate; })) continue;
+        if (!may_start_like_a_diff(candidate, diffs)) continue;
+        nodediff_head head;
+        if (read_head(candidate, head, false) != diff_fault::none || head.has_commands ||
+            !fits_a_diff(head.old_first_line, diffs))
+            continue;
+        const std::optional<list_date> date = read_list_date(head.old_first_line);
+        if (!name.empty() && !is_older(best_date, date)) continue;
         name = candidate;
-        first_line = *first;
-        return true;
+        first_line = head.old_first_line;
+        best_date = date;
     }
+    if (!name.empty()) return true;
     const diff_file& oldest = oldest_diff(diffs);
     say("\n*** Error: no nodelist in this folder fits %s: it is for %s ***\n", shown_name(oldest.name), day_text(oldest.from));
     return false;
+}
+
+// The /I list; else the list in the current folder that a diff fits.
+// Returns false after saying why there is none.
+bool choose_old_list(const std::vector<diff_file>& diffs, std::string& name, std::string& first_line) {
+    if (!options.have_input) return find_list_by_first_line(diffs, name, first_line);
+    name = options.in_name;
+    if (name == "-") {
+        say("\n*** Error: /U updates a nodelist file; standard input cannot be one ***\n");
+        return false;
+    }
+    const std::vector<std::string> others = other_case_names(name);
+    if (auto found = std::find_if(others.begin(), others.end(), file_exists); !file_exists(name) && found != others.end())
+        name = *found;
+    std::optional<std::string> first = first_line_of(name, true);
+    if (first) first_line = *first;
+    return first.has_value();
+}
+
+// Two diffs for one day that make different lists: which is right cannot
+// be told, and neither is applied. Two that make the same list (a diff and
+// its archive) are one: the second is passed over. Diffs for lists older
+// than `start` are skipped anyway. Returns false after naming both.
+bool drop_copies_of_one_day(std::vector<diff_file>& diffs, const std::optional<list_date>& start) {
+    std::vector<diff_file> kept;
+    for (diff_file& diff : diffs) {
+        const auto other = std::find_if(kept.begin(), kept.end(), [&](const diff_file& k) {
+            // Without a year, one day number stands for a day of every year.
+            return k.head.old_first_line == diff.head.old_first_line || (same_date(k.from, diff.from) && k.from->year != 0);
+        });
+        if (other == kept.end() || is_older(diff.from, start)) {
+            kept.push_back(std::move(diff));
+            continue;
+        }
+        const nodediff_head &a = other->head, &b = diff.head;
+        const bool same = a.old_first_line == b.old_first_line && a.new_first_line == b.new_first_line &&
+                          a.new_first_line_known == b.new_first_line_known &&
+                          (a.new_first_line_known || have_same_bytes(other->name, diff.name));
+        if (!same) {
+            say("\n*** Error: %s and %s are two different nodediffs for %s: remove the wrong one ***\n",
+                shown_name(other->name), shown_name(diff.name), day_text(diff.from));
+            return false;
+        }
+        progress("Skipping %s: it makes the same list as %s\n", shown_name(diff.name), shown_name(other->name));
+    }
+    diffs = std::move(kept);
+    return true;
 }
 
 // Three digits at the end of a name behind its last dot: "198" of
@@ -202,54 +313,6 @@ std::string new_list_name(const std::string& old_name, const diff_file& diff) {
     if (day.empty()) return {};
     const std::string base = base_name(old_name);
     return folder_part(old_name) + base.substr(0, base.rfind('.')) + "." + day;
-}
-
-// The diffs in the order their first lines chain, from the old list on.
-// Diffs that do not chain and are for an older list are skipped with a
-// line that says so; one for a later list means a diff is missing between.
-// Returns false after saying what is wrong.
-bool plan_chain(const std::vector<diff_file>& diffs, const std::string& old_name, const std::string& old_first,
-                std::vector<update_step>& steps) {
-    std::vector<bool> used(diffs.size(), false);
-    std::string list_name = old_name, first = old_first;
-    for (bool known = true; known;) {
-        std::size_t i = 0;
-        while (i < diffs.size() && (used[i] || diffs[i].head.old_first_line != first)) ++i;
-        if (i == diffs.size()) break;
-        used[i] = true;
-        const std::string made = new_list_name(list_name, diffs[i]);
-        if (made.empty()) {
-            say("\n*** Error: %s names no day for the list it makes, in its first line or its name ***\n", shown_name(diffs[i].name));
-            return false;
-        }
-        if (made == list_name) {
-            say("\n*** Error: %s would make %s again, the list it edits ***\n", shown_name(diffs[i].name), shown_name(list_name));
-            return false;
-        }
-        steps.push_back({&diffs[i], list_name, made});
-        list_name = made;
-        first = diffs[i].head.new_first_line;
-        known = diffs[i].head.new_first_line_known;
-    }
-    const bool catching_up = diffs.size() > 1 || has_wildcard(options.diff_names.front());
-    const std::optional<list_date> reached = read_list_date(first);
-    for (std::size_t i = 0; i < diffs.size(); ++i) {
-        if (used[i]) continue;
-        const diff_file& d = diffs[i];
-        if (!catching_up) {
-            say("\n*** %s does not fit %s: it is for %s ***\n", shown_name(d.name), shown_name(list_name), day_text(d.from));
-            return false;
-        }
-        if (d.from && reached && is_later(*d.from, *reached)) {
-            say("\n*** Error: %s is for %s, but no nodediff makes that list from %s: %s is missing ***\n", shown_name(d.name),
-                day_text(d.from), shown_name(list_name), day_text(d.from));
-            return false;
-        }
-    }
-    for (std::size_t i = 0; i < diffs.size(); ++i)
-        if (!used[i]) progress("Skipping %s: it is for %s, and %s is later\n", shown_name(diffs[i].name), day_text(diffs[i].from), shown_name(list_name));
-    if (steps.empty()) progress("No nodediff is later than %s\n", shown_name(list_name));
-    return true;
 }
 
 // Says why a diff could not be applied.
@@ -287,7 +350,7 @@ void report_fault(const diff_outcome& outcome, const update_step& step, const te
         case diff_fault::crc_differs:
             say("\n*** Error: the CRC of %s made with %s is %s, its first line says %s: %s may have been edited or "
                 "damaged ***\n",
-                shown_name(step.new_name), shown_name(name), std::to_string(outcome.crc), std::to_string(outcome.stated), shown_name(step.old_name));
+                shown_name(step.new_name), shown_name(name), crc_text(outcome.crc, outcome.stated_digits), crc_text(outcome.stated, outcome.stated_digits), shown_name(step.old_name));
             break;
         case diff_fault::old_unreadable: report_read_failure(old_list, step.old_name); break;
         case diff_fault::diff_unreadable: report_read_failure(diff, name); break;
@@ -330,7 +393,8 @@ bool make_list(const update_step& step) {
         report_write_failure(out, step.new_name);
         return false;
     }
-    if (file_exists(step.new_name) && holds_same_bytes(out, step.new_name)) {
+    const bool stale = file_exists(step.new_name);
+    if (stale && holds_same_bytes(out, step.new_name)) {
         close_output(out, false);
         progress("%s is there already with the same bytes: left as it is\n", shown_name(step.new_name));
         return true;
@@ -339,8 +403,95 @@ bool make_list(const update_step& step) {
         report_write_failure(out, step.new_name);
         return false;
     }
-    progress("Wrote %s, whose CRC %s is the one its first line states\n", shown_name(step.new_name), std::to_string(outcome.crc));
+    if (stale) progress("Replaced %s, whose bytes were not the list %s makes\n", shown_name(step.new_name), shown_name(step.diff->name));
+    progress("Wrote %s, whose CRC %s is the one its first line states\n", shown_name(step.new_name),
+             crc_text(outcome.crc, outcome.stated_digits));
     return true;
+}
+
+// A list of the chain: its name and the date its first line gives it.
+struct chain_list {
+    std::string name;
+    std::optional<list_date> date;
+};
+
+// The first list of `lists` that is later than `date`, else nullptr.
+const chain_list* later_list(const std::vector<chain_list>& lists, const std::optional<list_date>& date) {
+    const auto found = std::find_if(lists.begin(), lists.end(), [&](const chain_list& l) { return is_older(date, l.date); });
+    return found == lists.end() ? nullptr : &*found;
+}
+
+// Says why each diff left out of the chain was not applied: one for a
+// list older than one of the chain is skipped; one for a later list than
+// the chain reached means the diff between is missing, and the run ends
+// with status 2.
+void report_left_diffs(const std::vector<const diff_file*>& left, const std::vector<chain_list>& lists) {
+    const chain_list& reached = lists.back();
+    const diff_file* first_beyond = nullptr;
+    for (const diff_file* d : left) {
+        if (is_older(reached.date, d->from)) {
+            if (!first_beyond || is_older(d->from, first_beyond->from)) first_beyond = d;
+        } else if (const chain_list* later = later_list(lists, d->from)) {
+            progress("Skipping %s: it is for %s, and %s is later\n", shown_name(d->name), day_text(d->from), shown_name(later->name));
+        } else {
+            const auto same = std::find_if(lists.begin(), lists.end(), [&](const chain_list& l) { return same_date(l.date, d->from); });
+            progress("Skipping %s: it is for %s, and does not fit %s\n", shown_name(d->name), day_text(d->from),
+                     shown_name(same == lists.end() ? lists.front().name : same->name));
+        }
+    }
+    if (first_beyond)
+        warn("\nWARNING %s is for %s, but no nodediff makes that list from %s: %s is missing\n", shown_name(first_beyond->name),
+             day_text(first_beyond->from), shown_name(reached.name), day_text(first_beyond->from));
+    else if (lists.size() == 1)
+        progress("No nodediff is later than %s\n", shown_name(reached.name));
+}
+
+// Applies the diffs in the order their first lines chain, from the old
+// list on, each list made before the next diff is looked for. Returns
+// false after saying why a list could not be made; those made before it
+// stay, each whole and checked.
+bool apply_chain(const std::vector<diff_file>& diffs, const std::string& old_name, const std::string& old_first) {
+    std::vector<bool> used(diffs.size(), false);
+    std::vector<chain_list> lists = {{old_name, read_list_date(old_first)}};
+    for (std::string first = old_first;;) {
+        std::size_t i = 0;
+        while (i < diffs.size() && (used[i] || diffs[i].head.old_first_line != first)) ++i;
+        if (i == diffs.size()) break;
+        used[i] = true;
+        const update_step step{&diffs[i], lists.back().name, new_list_name(lists.back().name, diffs[i])};
+        if (step.new_name.empty()) {
+            say("\n*** Error: %s names no day for the list it makes, in its first line or its name ***\n", shown_name(step.diff->name));
+            return false;
+        }
+        if (step.new_name == step.old_name) {
+            say("\n*** Error: %s would make %s again, the list it edits ***\n", shown_name(step.diff->name), shown_name(step.old_name));
+            return false;
+        }
+        if (!make_list(step)) return false;
+        // The list as written: its first line is known even when the diff
+        // began by copying.
+        const std::optional<std::string> made_first = first_line_of(step.new_name, true);
+        if (!made_first) return false;
+        first = *made_first;
+        lists.push_back({step.new_name, read_list_date(first)});
+    }
+    std::vector<const diff_file*> left;
+    for (std::size_t i = 0; i < diffs.size(); ++i)
+        if (!used[i]) left.push_back(&diffs[i]);
+    report_left_diffs(left, lists);
+    options.in_name = lists.back().name;
+    return true;
+}
+
+// A single diff named without a wildcard is the one asked for: one that
+// does not fit the old list is an error, not a skip.
+bool fits_when_alone(const std::vector<diff_file>& diffs, const std::string& old_name, const std::string& old_first) {
+    const bool catching_up = diffs.size() > 1 || std::any_of(options.diff_names.begin(), options.diff_names.end(), has_wildcard);
+    if (catching_up || diffs.front().head.old_first_line == old_first)
+        return true;
+    say("\n*** %s does not fit %s: it is for %s ***\n", shown_name(diffs.front().name), shown_name(old_name),
+        day_text(diffs.front().from));
+    return false;
 }
 
 }  // namespace
@@ -348,13 +499,10 @@ bool make_list(const update_step& step) {
 int update_nodelist() {
     std::vector<diff_file> diffs;
     std::string old_name, old_first;
-    std::vector<update_step> steps;
     if (!gather_diffs(diffs) || !choose_old_list(diffs, old_name, old_first) ||
-        !plan_chain(diffs, old_name, old_first, steps))
+        !drop_copies_of_one_day(diffs, read_list_date(old_first)) || !fits_when_alone(diffs, old_name, old_first) ||
+        !apply_chain(diffs, old_name, old_first))
         return fail_update();
-    for (const update_step& step : steps)
-        if (!make_list(step)) return fail_update();
-    options.in_name = steps.empty() ? old_name : steps.back().new_name;
     options.have_input = true;
     return 0;
 }

@@ -1,19 +1,21 @@
 // driver/update: this week's nodelist made from last week's and the nodediffs of /U.
 //
-// The update chooses the old list (the /I list; else the newest list in the
-// current folder whose first line a diff's first line is), puts the diffs
-// in the order their first lines chain, skips those that are older than
-// the list, and has nodelist/nodediff apply each in turn. Every list made
-// on the way is written beside the old one, whole, checked by its CRC and
-// on disk before it takes its name, and the old list is kept; the last one
-// becomes the run's nodelist. Nothing is written for a diff that fails.
+// The update chooses the old list (the /I list; else the file of the
+// current folder, whatever its name, whose first line a diff's first line
+// is), refuses two different diffs for one day, applies the diffs in the
+// order their first lines chain with nodelist/nodediff, and says why each
+// diff left over was not applied: older than a list of the chain, or for a
+// list beyond a gap. Every list made on the way is written beside the old
+// one, whole, checked by its CRC and on disk before it takes its name, and
+// the old list is kept; the last one becomes the run's nodelist. Nothing is
+// written for a diff that fails.
 #pragma once
 
 namespace karven {
 
 // Applies the diffs named in options.diff_names. Returns 0 with
-// options.in_name naming the updated list, or 1 (after "KARVEN ABORTS")
-// when the run must stop.
+// options.in_name naming the updated list (a gap in the chain is warned
+// of), or 1 (after "KARVEN ABORTS") when the run must stop.
 [[nodiscard]] int update_nodelist();
 
 }  // namespace karven

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -27,6 +28,15 @@
 namespace karven {
 
 namespace {
+
+// How many digits end `text` (counted up to six: a CRC has at most five).
+std::size_t trailing_digits(std::string_view text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && digits <= 5 && text[text.size() - 1 - digits] >= '0' &&
+           text[text.size() - 1 - digits] <= '9')
+        ++digits;
+    return digits;
+}
 
 using crc_table = std::array<std::uint16_t, 256>;
 
@@ -93,10 +103,12 @@ void close_first_line(crc_check& check, bool at_lf) {
     std::string_view line = check.line_end;
     if (at_lf && line.ends_with('\r')) line.remove_suffix(1);
     const std::optional<unsigned> stated = check.comment ? stated_crc(line) : std::nullopt;
+    const std::size_t digits = trailing_digits(line);  // `line` is gone once line_end is cleared
     check.line_end.clear();
     check.line_end.shrink_to_fit();
     if (stated) {
         check.stated = *stated;
+        check.stated_digits = static_cast<unsigned>(digits);
         check.at = crc_check::stage::body;
     } else {
         check.at = crc_check::stage::off;
@@ -433,18 +445,19 @@ std::uint16_t shift_crc(std::uint16_t crc, std::size_t count) {
 }
 
 std::optional<unsigned> stated_crc(std::string_view first_line) {
-    std::size_t digits = 0;
-    while (digits < first_line.size() && digits <= 5) {
-        const char c = first_line[first_line.size() - 1 - digits];
-        if (c < '0' || c > '9') break;
-        ++digits;
-    }
+    const std::size_t digits = trailing_digits(first_line);
     if (digits == 0 || digits > 5) return std::nullopt;
     const std::string_view number = first_line.substr(first_line.size() - digits);
     if (!first_line.substr(0, first_line.size() - digits).ends_with(" : ")) return std::nullopt;
     unsigned value = 0;
     for (char c : number) value = value * 10 + static_cast<unsigned>(c - '0');
     return value;
+}
+
+std::string crc_text(unsigned value, unsigned digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*u", static_cast<int>(std::min(digits, 5U)), value);
+    return text;
 }
 
 void add_crc_bytes(crc_check& check, const char* bytes, std::size_t count) {

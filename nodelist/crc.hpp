@@ -27,6 +27,7 @@ struct crc_check {
     bool comment = false;     // the first line begins with ";"
     std::string line_end;     // the last bytes of the first line read so far
     unsigned stated = 0;      // the CRC the first line states
+    unsigned stated_digits = 0;  // how many digits it is written with
     std::uint16_t value = 0;  // the CRC of the bytes behind the first line so far
     char last = '\n';         // the last of those bytes, to tell a LF without CR
 };
@@ -45,6 +46,10 @@ struct crc_check {
 // The CRC a first line (as read, without its line end) states: " : " and
 // one to five digits at its end.
 [[nodiscard]] std::optional<unsigned> stated_crc(std::string_view first_line);
+
+// A CRC written with `digits` digits, leading zeros included, as first
+// lines write theirs ("00984"); a longer value is written whole.
+[[nodiscard]] std::string crc_text(unsigned value, unsigned digits);
 
 // The next bytes of the file, Ctrl-Z and what follows it left out.
 void add_crc_bytes(crc_check& check, const char* bytes, std::size_t count);

@@ -106,6 +106,7 @@ diff_fault read_nodediff_head(text_input& diff, nodediff_head& head) {
     for (int commands = 0; commands < 2 && next_line(source); ++commands) {
         const std::optional<command> c = read_command(source.text);
         if (!c || c->count == 0) break;
+        head.has_commands = true;
         if (c->letter == 'A') {
             if (next_line(source)) {
                 head.new_first_line = source.text;
@@ -173,6 +174,7 @@ diff_outcome apply_nodediff(text_input& old_list, text_input& diff, text_output&
     if (list.crc.at != crc_check::stage::ended) return stop(diff_fault::no_crc, edits.number);
     result.crc = list.crc.value;
     result.stated = list.crc.stated;
+    result.stated_digits = list.crc.stated_digits;
     if (crc_differs(list.crc)) return stop(diff_fault::crc_differs, edits.number);
     return result;
 }

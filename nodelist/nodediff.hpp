@@ -32,6 +32,8 @@ struct nodediff_head {
     // diff that begins by copying gives the old first line.
     std::string new_first_line;
     bool new_first_line_known = false;
+    // The line behind the first is a command: a list's never is.
+    bool has_commands = false;
 };
 
 enum class diff_fault {
@@ -57,6 +59,7 @@ struct diff_outcome {
     std::string command;        // the line that should have been a command
     unsigned crc = 0;           // the new list's CRC
     unsigned stated = 0;        // the CRC its first line states
+    unsigned stated_digits = 0; // and how many digits it is written with
 };
 
 // Reads the first lines of a diff, open at its start: the list it edits

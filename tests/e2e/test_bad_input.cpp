@@ -770,12 +770,16 @@ std::string device_error(const std::string& reason) {
 }
 
 // The /I name, its retry with the day number and with the archive's .Z60,
-// each failing for its reason.
+// each failing for its reason: one error names the three, with the reason
+// they share or each one's own.
 std::string named_input_fails(const std::string& name, const std::string& first, const std::string& second,
                               const std::string& third) {
-    return using_input(name) + error_opening(name, first) + trying_input(name + ".060") +
-           error_opening(name + ".060", second) + trying_input(name + ".Z60") + error_opening(name + ".Z60", third) +
-           "\n" + aborts + ends;
+    const std::string reasons = first == second && second == third
+                                    ? "    " + first + "\n"
+                                    : "    " + name + ": " + first + "\n    " + name + ".060: " + second + "\n    " +
+                                          name + ".Z60: " + third + "\n";
+    return using_input(name) + trying_input(name + ".060") + trying_input(name + ".Z60") + "\n*** Error opening " +
+           name + ", " + name + ".060 or " + name + ".Z60 ***\n" + reasons + "\n" + aborts + ends;
 }
 
 // Makes a socket file, which no one can open as a file, root included.
@@ -826,8 +830,12 @@ INSTANTIATE_TEST_SUITE_P(
                       unopenable_case{"default_name", "NODELIST.060", {"/C"},
                                       default_input + trying_input("nodelist.060") + trying_input("NODELIST.Z60") +
                                           trying_input("nodelist.z60") +
-                                          "\n*** Error INVALID I/O file specified ***\n    " + no_such_file +
-                                          "\n\n" + aborts + ends}),
+                                          "\n*** Error: no nodelist to read in this folder: tried NODELIST.060, "
+                                          "nodelist.060, NODELIST.Z60 and nodelist.z60, and found no other list named "
+                                          "NODELIST.ddd or NODELIST.Zdd in either letter case ***\n    NODELIST.060: " +
+                                          not_a_device + "\n    nodelist.060: " + no_such_file + "\n    NODELIST.Z60: " +
+                                          no_such_file + "\n    nodelist.z60: " + no_such_file + "\n\n" + aborts +
+                                          ends}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // "-" with standard input closed: standard input has no other name, so

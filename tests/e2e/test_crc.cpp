@@ -116,6 +116,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "\nNo Extraction Function Specified\n", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Both CRCs of the warning are written with the digits of the stated one,
+// leading zeros included, so that they read as the first line does.
+TEST(HeaderCrcText, IsWrittenAsTheFirstLineWritesIt) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const std::string body = dos_text(nodelist_lines);
+    const unsigned actual = crc16_bitwise(crc_body("\n" + body));
+    ASSERT_LT(actual, 10000u) << "the fixture's CRC needs a leading zero in five digits";
+    struct stated_case {
+        std::string stated;
+        std::string warning;
+    };
+    for (const stated_case& c : {stated_case{"00984", "CRC is " + crc_written_with(actual, 5) + ", its first line says 00984:"},
+                                 stated_case{"984", "CRC is " + std::to_string(actual) + ", its first line says 984:"}}) {
+        SCOPED_TRACE(c.stated);
+        scratch_dir dir;
+        dir.write(fixture_name, header + " : " + c.stated + "\r\n" + body);
+        const program_result r = run_on_fixture(dir, {"/N102"});
+        EXPECT_NE(r.console.find("\nWARNING Nodelist " + c.warning + " the nodelist may be damaged\n"), std::string::npos)
+            << r.console;
+        EXPECT_EQ(r.status, 2);
+    }
+}
+
 std::string damaged_nodelist() { return replaced(right_nodelist(), "Lake_Town,Lee", "Lake_Town,Lea"); }
 
 // The warning comes once the packet is closed and before the output is:

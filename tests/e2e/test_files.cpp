@@ -85,13 +85,16 @@ struct input_case {
     std::string read_from;  // the nodelist whose comments reach out.txt; "" for none
 };
 
-// The /I name fails, and so do the names tried behind it.
-std::string retries_fail(const std::string& name, const std::string& why = no_such_file) {
-    return using_input(name) + error_opening(name, why) + trying_input(name + ".060") +
-           error_opening(name + ".060", why) + trying_input(name + ".Z60") + error_opening(name + ".Z60", why) + "\n" +
-           aborts + ends;
+// The /I name fails, and so do the names tried behind it: one error names
+// them all, with the reason they share or each one's own.
+std::string retries_fail(const std::string& name, const std::string& reasons) {
+    return using_input(name) + trying_input(name + ".060") + trying_input(name + ".Z60") + "\n*** Error opening " + name +
+           ", " + name + ".060 or " + name + ".Z60 ***\n" + reasons + "\n" + aborts + ends;
 }
-const std::string invalid_io = "\n*** Error INVALID I/O file specified ***\n";
+// No list under the default names, nor any other weekly-named one.
+const std::string no_list_here =
+    "\n*** Error: no nodelist to read in this folder: tried NODELIST.060, nodelist.060, NODELIST.Z60 and nodelist.z60, "
+    "and found no other list named NODELIST.ddd or NODELIST.Zdd in either letter case ***\n";
 // Behind NODELIST.060, the other names the default nodelist may have.
 std::string default_names_tried(const std::string& up_to) {
     std::string text;
@@ -157,11 +160,16 @@ INSTANTIATE_TEST_SUITE_P(
                        opened("NODELIST.123.060"),
                    0, "NODELIST.123.060"},
         input_case{"named_file_and_retry_fail", monday, monday_greeting, {}, {"NODELIST.060"}, {"/INODELIST.123"},
-                   retries_fail("NODELIST.123"), 1, ""},
+                   retries_fail("NODELIST.123", reason(no_such_file)), 1, ""},
+        input_case{"named_file_and_retries_fail_each_for_its_reason", monday, monday_greeting, {"NL.060"}, {"NODELIST.060"},
+                   {"/INL"},
+                   retries_fail("NL", reason("NL: " + no_such_file) + reason("NL.060: " + is_a_directory) +
+                                          reason("NL.Z60: " + no_such_file)),
+                   1, ""},
         input_case{"named_file_found_as_the_weekly_archive_name", monday, monday_greeting, {}, {"NODELIST.Z60"},
                    {"/INODELIST"},
                    using_input("NODELIST") + error_opening("NODELIST") + trying_input("NODELIST.060") +
-                       error_opening("NODELIST.060") + trying_input("NODELIST.Z60") + opened("NODELIST.Z60"),
+                       trying_input("NODELIST.Z60") + opened("NODELIST.Z60"),
                    0, "NODELIST.Z60"},
         input_case{"named_file_found_in_lower_case", monday, monday_greeting, {}, {"nodelist.122", "NODELIST.060"},
                    {"/INODELIST.122"}, using_input("NODELIST.122") + found_as("nodelist.122") + opened("nodelist.122"),
@@ -178,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                        opened("NLDIR.060"),
                    0, "NLDIR.060"},
         input_case{"name_of_100_kb", monday, monday_greeting, {}, {"NODELIST.060"}, {"/I" + long_name},
-                   retries_fail(long_name, name_too_long), 1, ""},
+                   retries_fail(long_name, reason(name_too_long)), 1, ""},
         input_case{"default_name", monday, monday_greeting, {}, {"NODELIST.060", "NODELIST.063"}, {},
                    default_input("NODELIST.060") + opened("NODELIST.060"), 0, "NODELIST.060"},
         input_case{"default_name_on_a_friday", "1992-01-03 08:00:00", "Fri Jan 03 08:00:00 1992", {}, {"NODELIST.003", "NODELIST.361"}, {},
@@ -203,6 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
                        opened("nodelist.053"),
                    0, "nodelist.053"},
         // Thursday 2 January 1992: this Friday is day 361 of 1991.
+        // Monday is day 63: a list of today's day is the newest there is.
+        input_case{"newest_list_of_today_when_fridays_is_missing", monday, monday_greeting, {},
+                   {"NODELIST.053", "NODELIST.063", "nodelist.062"}, {},
+                   default_input("NODELIST.060") + default_names_tried("") + newest("NODELIST.063") +
+                       opened("NODELIST.063"),
+                   0, "NODELIST.063"},
         input_case{"newest_list_across_new_year", "1992-01-02 12:00:00", "Thu Jan 02 12:00:00 1992", {},
                    {"NODELIST.354", "nodelist.z59", "NODELIST.003", "NODELIST.366"}, {},
                    "NO INPUT FILE SPECIFIED, TRYING INPUT FILE : NODELIST.361\n" + trying_input("nodelist.361") +
@@ -215,12 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
                        opened("nodelist.053"),
                    0, "nodelist.053"},
         input_case{"default_name_missing", monday, monday_greeting, {}, {"NODELIST", "Nodelist.060"}, {},
-                   default_input("NODELIST.060") + default_names_tried("") + invalid_io + reason(no_such_file) + "\n" +
+                   default_input("NODELIST.060") + default_names_tried("") + no_list_here + reason(no_such_file) + "\n" +
                        aborts + ends,
                    1, ""},
         input_case{"default_name_a_directory", monday, monday_greeting, {"NODELIST.060", "nodelist.z60"}, {}, {},
-                   default_input("NODELIST.060") + default_names_tried("") + invalid_io + reason(is_a_directory) +
-                       "\n" + aborts + ends,
+                   default_input("NODELIST.060") + default_names_tried("") + no_list_here +
+                       reason("NODELIST.060: " + is_a_directory) + reason("nodelist.060: " + no_such_file) +
+                       reason("NODELIST.Z60: " + no_such_file) + reason("nodelist.z60: " + is_a_directory) + "\n" +
+                       aborts + ends,
                    1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

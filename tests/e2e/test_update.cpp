@@ -151,6 +151,29 @@ std::string example_diff() {
     return diff_file({first_line(example_old()), "D2", "A2", first_line(example_new()), ";A", "C5"});
 }
 
+// A list whose second line is the first line of next week's list, and
+// the diff that leaves out its first line and keeps the rest.
+std::string first_line_deleted_old() {
+    std::vector<std::string> body = {first_line(new_list())};
+    body.insert(body.end(), week_191.begin(), week_191.end());
+    return list_file(header_of(184), body);
+}
+std::string first_line_deleted_diff() {
+    return diff_file({first_line(first_line_deleted_old()), "D1", "C" + std::to_string(week_191.size() + 1)});
+}
+
+// An othernet's lists whose first lines give no year: one day number
+// stands for that day of every year.
+std::string yearless(int day) { return ";A Othernet Nodelist -- Day number " + std::to_string(day); }
+std::string yearless_old() { return list_file(yearless(184), week_184); }
+std::string yearless_new() { return list_file(yearless(191), week_191); }
+std::string yearless_diff() {
+    return diff_file({first_line(yearless_old()), "D1", "A1", first_line(yearless_new()), "C3", "D1", "C1", "A1", week_191[4], "C2"});
+}
+
+// A diff for the list of day 177.
+std::string diff_for_177() { return diff_file({header_of(177) + " : 1", "D1", "A1", header_of(184) + " : 1", "C99"}); }
+
 INSTANTIATE_TEST_SUITE_P(
     Lists, Update,
     ::testing::Values(
@@ -199,9 +222,88 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/INODELIST.184", "/UNODEDIFF.191"},
                     "NODELIST.191",
                     new_list(),
-                    {"Wrote NODELIST.191, whose CRC " + std::to_string(stated_crc_of(new_list())) +
-                     " is the one its first line states"},
+                    {"Replaced NODELIST.191, whose bytes were not the list NODEDIFF.191 makes",
+                     "Wrote NODELIST.191, whose CRC " + std::to_string(stated_crc_of(new_list())) +
+                         " is the one its first line states"},
                     [](const scratch_dir& dir) { dir.write("NODELIST.191", "a damaged copy\r\n"); }},
+        update_case{"without_i_the_list_is_found_by_its_first_line",
+                    {{"tqwnet.184", old_list()}, {"nodelist.190", new_list()}, {"notes.txt", "; not a list\r\n"},
+                     {"tqwdiff.191", diff_to_191()}},
+                    {"/Utqwdiff.191"},
+                    "tqwnet.191",
+                    new_list(),
+                    {"Updating tqwnet.184 with tqwdiff.191"}},
+        // A diff begins with the old list's first line too: the plain diff
+        // beside its archive, sorted before the list, is not taken for it.
+        update_case{"without_i_a_diff_is_not_taken_for_the_list",
+                    {{"tqwnet.184", old_list()}, {"NODEDIFF.191", diff_to_191()}},
+                    {"/UNODEDIFF.Z91"},
+                    "tqwnet.191",
+                    new_list(),
+                    {"Updating tqwnet.184 with NODEDIFF.Z91"},
+                    [](const scratch_dir& dir) {
+                        if (!have_command("zip")) GTEST_SKIP() << "zip is not installed (Debian package zip)";
+                        ASSERT_TRUE(run_in(dir, "zip -q NODEDIFF.Z91 NODEDIFF.191"));
+                    }},
+        // Of two lists that begin alike, the one its weekly name dates latest.
+        update_case{"without_i_of_two_alike_the_newest_name",
+                    {{"tqwnet.184", old_list()}, {"NODELIST.177", old_list()}, {"NODELIST.184", old_list()},
+                     {"NODEDIFF.191", diff_to_191()}},
+                    {"/UNODEDIFF.191"},
+                    "NODELIST.191",
+                    new_list(),
+                    {"Updating NODELIST.184 with NODEDIFF.191"}},
+        // The new list is the old one's second line on: it is named by the
+        // diff's own day number.
+        update_case{"first_line_deleted_and_the_rest_kept",
+                    {{"NODELIST.184", first_line_deleted_old()}, {"NODEDIFF.191", first_line_deleted_diff()}},
+                    {"/INODELIST.184", "/UNODEDIFF.191"},
+                    "NODELIST.191",
+                    new_list(),
+                    {"Updating NODELIST.184 with NODEDIFF.191", "Using INPUT FILE : NODELIST.191"}},
+        update_case{"two_diffs_named_one_by_one_the_first_older",
+                    {{"NODELIST.184", old_list()}, {"NODEDIFF.184", diff_for_177()}, {"NODEDIFF.191", diff_to_191()}},
+                    {"/INODELIST.184", "/UNODEDIFF.184", "/UNODEDIFF.191"},
+                    "NODELIST.191",
+                    new_list(),
+                    {"Skipping NODEDIFF.184: it is for day 177, and NODELIST.184 is later",
+                     "Updating NODELIST.184 with NODEDIFF.191"}},
+        // A diff for another list of a day the chain made is named with
+        // that list.
+        update_case{"diff_for_another_list_of_a_day_made",
+                    {{"NODELIST.184", old_list()}, {"NODEDIFF.191", diff_to_191()},
+                     {"NODEDIFF.X98", diff_file({header_of(191) + " : 7", "D1", "A1", header_of(198) + " : 7"})}},
+                    {"/INODELIST.184", "/UNODEDIFF.*"},
+                    "NODELIST.191",
+                    new_list(),
+                    {"Skipping NODEDIFF.X98: it is for day 191, and does not fit NODELIST.191"}},
+        // Last year's diff of the same day number is no second diff for the day.
+        update_case{"without_a_year_one_day_number_of_two_years",
+                    {{"tqwnet.184", yearless_old()},
+                     {"tqwdiff.184", diff_file({yearless(184) + " : 7", "D1", "A1", yearless(191) + " : 7"})},
+                     {"tqwdiff.191", yearless_diff()}},
+                    {"/Itqwnet.184", "/Utqwdiff.*"},
+                    "tqwnet.191",
+                    yearless_new(),
+                    {"Updating tqwnet.184 with tqwdiff.191"}},
+        update_case{"wildcard_skips_an_empty_file_and_one_that_is_no_diff",
+                    {{"NODELIST.184", old_list()}, {"NODEDIFF.000", ""},
+                     {"NODEDIFF.TXT", dos_text({"The diffs of the week", "are here"})}, {"NODEDIFF.191", diff_to_191()}},
+                    {"/INODELIST.184", "/UNODEDIFF.*"},
+                    "NODELIST.191",
+                    new_list(),
+                    {"Skipping NODEDIFF.000: it is empty",
+                     "Skipping NODEDIFF.TXT: it is no nodediff, its second line is no A, C or D command"}},
+        update_case{"a_diff_and_its_archive_are_one",
+                    {{"NODELIST.184", old_list()}, {"NODEDIFF.191", diff_to_191()}},
+                    {"/INODELIST.184", "/UNODEDIFF.*"},
+                    "NODELIST.191",
+                    new_list(),
+                    {"Skipping NODEDIFF.Z91: it makes the same list as NODEDIFF.191"},
+                    [](const scratch_dir& dir) {
+                        if (!have_command("zip")) GTEST_SKIP() << "zip is not installed (Debian package zip)";
+                        ASSERT_TRUE(run_in(dir, "zip -q NODEDIFF.Z91 NODEDIFF.191"));
+                    }},
         update_case{"zipped_diff",
                     {{"NODELIST.184", old_list()}, {"NODEDIFF.191", diff_to_191()}},
                     {"/INODELIST.184", "/UNODEDIFF.Z91"},
@@ -241,7 +343,7 @@ TEST(Update, CatchesUpOverSeveralWeeks) {
     const program_result r =
         run_karven(dir, {.args = {"/INODELIST.184", "/UNODEDIFF.*", "-u", "nodediff.a91", "/C", "/Oout.txt"}, .clock = monday});
     EXPECT_EQ(r.status, 0) << r.console;
-    EXPECT_THAT(r.console, HasSubstr("Skipping NODEDIFF.184: it is for day 177, and NODELIST.205 is later\n"));
+    EXPECT_THAT(r.console, HasSubstr("Skipping NODEDIFF.184: it is for day 177, and NODELIST.184 is later\n"));
     EXPECT_THAT(r.console, HasSubstr("Updating NODELIST.184 with nodediff.a91\nWrote NODELIST.191"));
     EXPECT_THAT(r.console, HasSubstr("Updating NODELIST.191 with NODEDIFF.198\nWrote NODELIST.198"));
     EXPECT_THAT(r.console, HasSubstr("Updating NODELIST.198 with NODEDIFF.005\nWrote NODELIST.205"));
@@ -250,6 +352,43 @@ TEST(Update, CatchesUpOverSeveralWeeks) {
         EXPECT_TRUE(dir.read(name) == file_of(w)) << describe_difference(file_of(w), dir.read(name));
     }
     EXPECT_THAT(dir.read("out.txt"), HasSubstr(header_of(205)));
+}
+
+// A gap in the chain: the lists up to it are made, each whole and
+// checked; the run names the missing day, goes on with the last list made
+// and ends with status 2. Of the diffs behind the gap, the earliest names
+// the day, whatever the order of their names.
+TEST(Update, GapInTheChainMakesTheListsBeforeIt) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    auto diff_from = [](int from, int to) {
+        return diff_file({header_of(from) + " : 7", "D1", "A1", header_of(to) + " : 7"});
+    };
+    struct gap_case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> diffs;
+        std::string reached;  // the last list there is
+        std::string header;   // its first line, which the listing copies
+    };
+    for (const gap_case& c :
+         {gap_case{"after_one_week", {{"NODEDIFF.191", diff_to_191()}, {"NODEDIFF.012", diff_from(205, 212)}, {"NODEDIFF.205", diff_from(198, 205)}},
+                   "NODELIST.191", header_of(191)},
+          gap_case{"at_the_start", {{"NODEDIFF.205", diff_from(198, 205)}}, "NODELIST.184", header_of(184)}}) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("NODELIST.184", old_list());
+        for (const auto& [name, bytes] : c.diffs) dir.write(name, bytes);
+        const program_result r =
+            run_karven(dir, {.args = {"/INODELIST.184", "/UNODEDIFF.*", "/C", "/Oout.txt"}, .clock = monday});
+        EXPECT_EQ(r.status, 2) << r.console;
+        EXPECT_THAT(r.console, HasSubstr("\nWARNING NODEDIFF.205 is for day 198, but no nodediff makes that list from " +
+                                         c.reached + ": day 198 is missing\n"));
+        EXPECT_THAT(r.console, HasSubstr("Using INPUT FILE : " + c.reached + "\n"));
+        if (c.reached == "NODELIST.191") {
+            EXPECT_TRUE(dir.read("NODELIST.191") == new_list());
+        }
+        for (const char* later : {"NODELIST.198", "NODELIST.205", "NODELIST.212"}) EXPECT_FALSE(dir.exists(later)) << later;
+        EXPECT_THAT(dir.read("out.txt"), HasSubstr(c.header));
+    }
 }
 
 // Without extraction switches the run ends after the update: no output,
@@ -389,8 +528,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"NODELIST.184", old_list()},
                       {"NODEDIFF.191", diff_file(diff_184_191(dos, header_of(191) + " : 12345"))}},
                      list_args,
+                     // Written with the five digits of the stated CRC.
                      "\n*** Error: the CRC of NODELIST.191 made with NODEDIFF.191 is " +
-                         std::to_string(stated_crc_of(new_list())) +
+                         crc_written_with(static_cast<unsigned>(stated_crc_of(new_list())), 5) +
                          ", its first line says 12345: NODELIST.184 may have been edited or damaged ***\n"},
         refusal_case{"edited_old_list",
                      {{"NODELIST.184", [] {
@@ -419,12 +559,28 @@ INSTANTIATE_TEST_SUITE_P(
                      {"/INODELIST.Z84", "/UNODEDIFF.191"},
                      "\n*** Error reading NODELIST.Z84 ***\n",
                      damaged_zip("NODELIST.184", "NODELIST.Z84")},
-        refusal_case{"a_week_missing_in_the_chain",
+        refusal_case{"two_diffs_make_the_same_list_into_two",
                      {{"NODELIST.184", old_list()}, {"NODEDIFF.191", diff_to_191()},
-                      {"NODEDIFF.205", diff_file({header_of(198) + " : 7", "D1", "A1", header_of(205) + " : 7"})}},
+                      {"nodediff.x91", diff_file(diff_184_191(dos, header_of(192) + " : 1"))}},
                      {"/INODELIST.184", "/UNODEDIFF.*"},
-                     "\n*** Error: NODEDIFF.205 is for day 198, but no nodediff makes that list from NODELIST.191: day "
-                     "198 is missing ***\n"}),
+                     "\n*** Error: NODEDIFF.191 and nodediff.x91 are two different nodediffs for day 184: remove the "
+                     "wrong one ***\n"},
+        refusal_case{"two_diffs_for_two_lists_of_one_day",
+                     {{"NODELIST.184", old_list()}, {"NODEDIFF.191", diff_to_191()},
+                      {"NODEDIFF.X91", diff_file({header_of(184) + " : 7", "D1", "A1", header_of(191) + " : 7"})}},
+                     {"/INODELIST.184", "/UNODEDIFF.191", "/UNODEDIFF.X91"},
+                     "\n*** Error: NODEDIFF.191 and NODEDIFF.X91 are two different nodediffs for day 184: remove the "
+                     "wrong one ***\n"},
+        refusal_case{"wildcard_matches_no_nodediff",
+                     {{"NODELIST.184", old_list()}, {"NODEDIFF.TXT", dos_text({"The diffs of the week", "are here"})},
+                      {"NODEDIFF.000", ""}},
+                     {"/INODELIST.184", "/UNODEDIFF.*"},
+                     "\n*** Error: none of the files /U names is a nodediff ***\n"},
+        refusal_case{"gap_without_i_fits_no_list",
+                     {{"NODELIST.184", old_list()},
+                      {"NODEDIFF.205", diff_file({header_of(198) + " : 7", "D1", "A1", header_of(205) + " : 7"})}},
+                     {"/UNODEDIFF.*"},
+                     "\n*** Error: no nodelist in this folder fits NODEDIFF.205: it is for day 198 ***\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------- round trips

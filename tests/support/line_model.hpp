@@ -216,15 +216,28 @@ inline std::string crc_body(std::string_view file) {
     return body;
 }
 
-// The CRC that the first line of `file` states, or -1 when it states none.
-inline long stated_crc_of(std::string_view file) {
+// The CRC that the first line of `file` states, as it writes it ("00984"),
+// or "" when it states none.
+inline std::string stated_crc_text_of(std::string_view file) {
     std::string line(file.substr(0, std::min(file.find('\x1a'), file.find('\n'))));
     if (!line.empty() && line.back() == '\r' && file.find('\n') < file.find('\x1a')) line.pop_back();
     const std::size_t digits = line.size() - line.find_last_not_of("0123456789") - 1;
     if (line.empty() || line[0] != ';' || digits == 0 || digits > 5 || line.size() < digits + 3 ||
         line.compare(line.size() - digits - 3, 3, " : ") != 0)
-        return -1;
-    return std::stol(line.substr(line.size() - digits));
+        return "";
+    return line.substr(line.size() - digits);
+}
+
+// The CRC that the first line of `file` states, or -1 when it states none.
+inline long stated_crc_of(std::string_view file) {
+    const std::string text = stated_crc_text_of(file);
+    return text.empty() ? -1 : std::stol(text);
+}
+
+// `crc` written with at least `digits` digits, as a first line writes it.
+inline std::string crc_written_with(unsigned crc, std::size_t digits) {
+    std::string text = std::to_string(crc);
+    return std::string(digits > text.size() ? digits - text.size() : 0, '0') + text;
 }
 
 // `body` behind a first line of `header` and the CRC the body has.
@@ -238,7 +251,9 @@ inline std::string crc_warning(std::string_view file) {
     const long stated = stated_crc_of(file);
     const unsigned actual = crc16_bitwise(crc_body(file));
     if (stated < 0 || stated == static_cast<long>(actual)) return "";
-    return "\nWARNING Nodelist CRC is " + std::to_string(actual) + ", its first line says " + std::to_string(stated) +
+    const std::size_t digits = stated_crc_text_of(file).size();
+    return "\nWARNING Nodelist CRC is " + crc_written_with(actual, digits) + ", its first line says " +
+           crc_written_with(static_cast<unsigned>(stated), digits) +
            ": the nodelist may be damaged\n";
 }
 
