@@ -118,8 +118,8 @@ private:
 
     void add_to_crc(std::string_view text) {
         static constexpr std::array<std::uint16_t, 256> table = make_crc_table();
-        for (unsigned char c : text)
-            crc_ = static_cast<std::uint16_t>((crc_ << 8) ^ table[((crc_ >> 8) ^ c) & 0xFF]);
+        for (char c : text)
+            crc_ = static_cast<std::uint16_t>((crc_ << 8) ^ table[((crc_ >> 8) ^ static_cast<unsigned char>(c)) & 0xFF]);
     }
 
     bool writes_;

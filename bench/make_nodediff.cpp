@@ -46,7 +46,8 @@ std::uint16_t crc16(std::string_view bytes) {
         return t;
     }();
     std::uint16_t crc = 0;
-    for (unsigned char c : bytes) crc = static_cast<std::uint16_t>((crc << 8) ^ table[((crc >> 8) ^ c) & 0xFF]);
+    for (char c : bytes)
+        crc = static_cast<std::uint16_t>((crc << 8) ^ table[((crc >> 8) ^ static_cast<unsigned char>(c)) & 0xFF]);
     return crc;
 }
 

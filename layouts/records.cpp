@@ -42,9 +42,9 @@ constexpr std::size_t widest_byte = 6;
 // underscore too, which some fields write as a blank).
 constexpr std::array<bool, 256> plain_bytes(text_rules rules) {
     std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '_' && (rules == text_rules::csv || c != '\\');
+    for (std::size_t c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '_' && (rules == text_rules::csv || c != '\\');
     if (rules == text_rules::csv)
-        for (int c = 1; c < 0x20; ++c) plain[c] = true;
+        for (std::size_t c = 1; c < 0x20; ++c) plain[c] = true;
     return plain;
 }
 constexpr std::array<bool, 256> json_plain = plain_bytes(text_rules::json);

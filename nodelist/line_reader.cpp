@@ -116,15 +116,15 @@ std::size_t fold_line_ends(text_input& in, char* fresh, std::size_t count) {
     return count;
 }
 
-// Nothing more is read: the source has no more bytes, or (`ctrl_z`) a
+// Nothing more is read: the source has no more bytes, or (`by_ctrl_z`) a
 // Ctrl-Z ended the text behind the bytes already taken.
-void reach_end_of_file(text_input& in, bool ctrl_z = false) {
-    if (!ctrl_z && ended_short(in)) {
+void reach_end_of_file(text_input& in, bool by_ctrl_z = false) {
+    if (!by_ctrl_z && ended_short(in)) {
         in.reason = "the file was cut short while it was read";
         fail_reading(in, 0);
     }
     in.at_end = true;
-    in.ended_by_ctrl_z = ctrl_z;
+    in.ended_by_ctrl_z = by_ctrl_z;
     if (in.held_crs > 0) fold_line_ends(in, in.buffer.data() + in.end, 0);
     end_crc_bytes(in.crc);
 }

@@ -77,17 +77,17 @@ char32_t simple_upper(char32_t c) {
 }
 
 void fold_ascii(list_charset& cs) {
-    for (int b = 0; b < 256; ++b) cs.fold[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+    for (std::size_t b = 0; b < 256; ++b) cs.fold[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 32 : b);
 }
 
 // Each byte of the code page whose letter has an upper case in the page
 // folds to that byte.
 void fold_code_page(list_charset& cs) {
     fold_ascii(cs);
-    for (int b = 0; b < 128; ++b) {
+    for (std::size_t b = 0; b < 128; ++b) {
         const char32_t up = simple_upper(decode(cs.high[b].data(), cs.high_length[b]));
         if (up == decode(cs.high[b].data(), cs.high_length[b])) continue;
-        for (int u = 0; u < 128; ++u)
+        for (std::size_t u = 0; u < 128; ++u)
             if (decode(cs.high[u].data(), cs.high_length[u]) == up) cs.fold[128 + b] = static_cast<unsigned char>(128 + u);
     }
 }
@@ -123,11 +123,12 @@ bool choose_charset(list_charset& cs, std::string_view name) {
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     char out[8];
     bool single_byte = convert_one(cd, 'A', out) == 1 && out[0] == 'A';
-    for (int b = 128; b < 256 && single_byte; ++b) {
+    for (std::size_t b = 128; b < 256 && single_byte; ++b) {
         const int n = convert_one(cd, static_cast<unsigned char>(b), out);
         if (n < 0) single_byte = false;
         const bool converted = n > 0 && n <= 3;
-        std::memcpy(chosen.high[b - 128].data(), converted ? out : replacement, converted ? n : 3);
+        std::memcpy(chosen.high[b - 128].data(), converted ? out : replacement,
+                    converted ? static_cast<std::size_t>(n) : 3);
         chosen.high_length[b - 128] = static_cast<unsigned char>(converted ? n : 3);
     }
     ::iconv_close(cd);
@@ -251,7 +252,7 @@ bool has_high_letter(std::string_view text, const list_charset& cs) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) continue;
         if (cs.fold[b] != b) return true;
-        for (int other = 128; other < 256; ++other)
+        for (std::size_t other = 128; other < 256; ++other)
             if (other != b && cs.fold[other] == b) return true;
     }
     return false;

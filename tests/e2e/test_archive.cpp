@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       archive_kind{"zstd", "zstd", "zstd", "NODELIST.ZST", "(zstd -q -c NODELIST.122 > NODELIST.ZST)", "a zstd-compressed file"},
                       archive_kind{"tar_gzip", "tar", "tar", "nodelist.tgz", "tar czf nodelist.tgz NODELIST.122"},
                       archive_kind{"tar_xz", "tar", "tar", "NODELIST.TXZ", "tar cJf NODELIST.TXZ NODELIST.122"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& row) {
+        std::string name = row.param.name;
         for (char& ch : name)
             if (ch == '-') ch = '_';
         return name;
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       member_case{"else_the_first", {"NODELIST.1234", "NODELIST.12", "FILES.BBS"}, "NODELIST.1234"},
                       member_case{"in_a_folder_named_by_its_base_name", {"README", "week/NODELIST.122"},
                                   "week/NODELIST.122"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A folder entry is no file: the only file behind it is read.
 TEST(ArchiveMember, FolderEntriesAreNotFiles) {
@@ -230,7 +230,7 @@ TEST_P(DamagedArchive, IsAReadErrorWithTheReason) {
     ASSERT_TRUE(run_in(dir, c.pack));
     std::string bytes = dir.read("NL.ZIP");
     const std::size_t data = 30 + std::string("NODELIST.122").size();  // behind the first local header
-    if (c.flip_middle) bytes[data + (bytes.size() - data) / 2] ^= 0xFF;
+    if (c.flip_middle) bytes[data + (bytes.size() - data) / 2] ^= '\xFF';
     bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * c.cut_at));
     dir.write("NL.ZIP", bytes);
 
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       damage_case{"flipped_byte_in_a_deflated_member", "zip -q NL.ZIP NODELIST.122", 1, true, false},
                       damage_case{"cut_in_the_member", "zip -q NL.ZIP NODELIST.122", 0.6, false, true},
                       damage_case{"cut_in_a_stored_member", "zip -q -0 NL.ZIP NODELIST.122", 0.6, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct refused_case {
     const char* name;
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(refused_case{"arc", arc_bytes, "", ": an ARC archive; unpack it first"},
                       refused_case{"arj", arj_bytes, "", ": an ARJ archive; unpack it first"},
                       refused_case{"zip_without_a_file", empty_zip, "the archive holds no file", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct made_refusal {
     const char* tool;
@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                       made_refusal{"gzip", "(gzip -c NODELIST.122 | head -c 3000 > NL.OLD)",
                                    " ***\n    truncated gzip input\n"},
                       made_refusal{"tar", "mkdir week && tar czf NL.OLD week", " ***\n    the archive holds no file\n"}),
-    [](const auto& info) { return std::string(info.param.tool); });
+    [](const auto& row) { return std::string(row.param.tool); });
 
 // ---------------------------------------------------------------- names
 

@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad_nodelist_case{"comments", every_byte(), {"/C"}, "", extracting + no_comment_lines, "", 2},
         bad_nodelist_case{"shrink", every_byte(), {"/K1"}, zone_only_warnings, zone_1_all_regions + missing("ZONE", "1"),
                           "", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     NulBytes, BadNodelist,
@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The search looks at the whole line, as the raw line shows it.
         bad_nodelist_case{"search_sees_behind_the_nul", dos_text(nul_lines), {"/SSECRET", "/R"}, "",
                           searching("SECRET"), search_header("102", fixture_name) + raw_lines(nul_lines, {5})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CarriageReturnsOnly, BadNodelist,
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The file's only line end is its last byte.
         bad_nodelist_case{"one_line_ending_in_its_cr", host_102 + "\r", {"/N102", "/R"}, "", listing("102"),
                           net_102_header + host_102 + "\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Where the first line ends in a LF, a CR is a line end only before a LF: a
 // last line that ends in a CR alone keeps it, and its keyword with it
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                           zone_1_all_regions, "Zone,1,A\n,2,B\nZone\r"},
         bad_nodelist_case{"dialing_record_of_the_cr", "Host,1,A\n,2,B\n\r", {"/N1", "/D"}, "", listing("1"),
                           dial_entry("Host,1,A") + dial_entry(",2,B") + std::string(14, ',') + "\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     LastLineWithoutLineEnd, BadNodelist,
@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad_nodelist_case{"all_nets_in_columns", unterminated, {"/N*"}, "", all_nets_message,
                           search_header("1", fixture_name) + column_entry(zone_1) + search_header("102", fixture_name) +
                               column_entry(host_102) + column_entry(node_1) + column_entry(last_node)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     EmptyNodelist, BadNodelist,
@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad_nodelist_case{"all_nets_ctrl_z_alone", "\x1a", {"/N*"}, "", all_nets_message + no_entries, "", 2},
         bad_nodelist_case{"only_line_ends_and_comments", "\r\n\n;\r\n; plain\r\n", {"/N*", "/R"}, "",
                           all_nets_message + no_entries, "", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The same for nodelists of megabytes, made only when the case runs.
 struct big_nodelist_case {
@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                               return net_102_header + positional_of(host_102) + positional_of(node_1) +
                                      positional_of(many_flags()) + positional_of(long_flag());
                           }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CtrlZInsideALine, BigNodelist,
@@ -453,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                           }},
         big_nodelist_case{"comment_ends_there", cut_comment, {"/C"}, "", extracting,
                           [] { return big_comment() + "\n;E cut"; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------------- random bytes from fixed seeds
 
@@ -547,7 +547,7 @@ std::string random_listing_nodelist(unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes;
     for (int i = 0; i < 300; ++i) {
-        const unsigned kind = random() % 20;
+        const auto kind = static_cast<unsigned>(random() % 20);
         std::string line;
         if (kind == 0) line = ";S comment " + std::to_string(i);
         else if (kind == 1) line = "";
@@ -836,7 +836,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           not_a_device + "\n    nodelist.060: " + no_such_file + "\n    NODELIST.Z60: " +
                                           no_such_file + "\n    nodelist.z60: " + no_such_file + "\n\n" + aborts +
                                           ends}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // "-" with standard input closed: standard input has no other name, so
 // nothing else is tried. (Run by the shell, without the pinned clock, whose
@@ -944,7 +944,7 @@ INSTANTIATE_TEST_SUITE_P(
                        default_input + using_output(name_300 + "/04120000.PKT") + device_error(name_too_long) +
                            aborts + ends,
                        1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------ the terminal without a person at it
 
@@ -1068,7 +1068,7 @@ INSTANTIATE_TEST_SUITE_P(
                       limit_case{"last_line_at_the_limit", "", 0, ""}, limit_case{"last_line_one_over", "", 1, ""},
                       limit_case{"ctrl_z_behind_the_limit", "", 0, "\x1a,2,Gone"},
                       limit_case{"ctrl_z_one_over", "", 1, "\x1a"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

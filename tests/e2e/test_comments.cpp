@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         comment_case{"then_shrunk_nodelist_without_form_feed", {"/C", "/K1,10,102"},
                      extracting + "\nShrinking List for Zone 1, Region 10, Net 102 \n",
                      default_kinds + raw({5, 9, 13, 15, 17})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // How the file ends decides how its last comment is copied.
 struct ending_case {
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         ending_case{"lone_semicolon_without_newline", dos_text({first}, false) + ";", first + "\n"},
         ending_case{"lf_line_ends", unix_text({first, "; plain", ";E Last comment"}), first + "\n;E Last comment\n"},
         ending_case{"empty_file", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // In a packet the comments and the listing follow each other in the
 // message text, without a form feed.

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         crc_case{"no_extraction_reads_no_line",
                  [] { return replaced(right_nodelist(), "Lake_Town,Lee", "Lake_Town,Lea"); }, {},
                  "\nNo Extraction Function Specified\n", true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Both CRCs of the warning are written with the digits of the stated one,
 // leading zeros included, so that they read as the first line does.

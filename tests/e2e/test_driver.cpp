@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                     invalid_switch("-Z" + std::string(142, 'Z')) + refused_end, {"NODELIST.060"}, 2},
         ending_case{"bare_argument_of_100_kb", {huge}, "\n", ignored(std::string(144, 'z')) + refused_end,
                     {"NODELIST.060"}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         status_case{"shrunk_zone_not_found", {"/K9", "/Oout.txt"}, 2, "WARNING - ZONE 9 not found"},
         status_case{"search_found_nothing", {"/SNOSUCH", "/Oout.txt"}, 2, "Unable to find listing for >NOSUCH<"},
         status_case{"both_apply", {"/C", "/V", "/O/dev/full"}, 1, "*** Error writing /dev/full ***"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A value may also be the argument behind its switch letter, as other
 // programs take it: the run is the one with the value written behind the
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         separate_case{"dash_values_of_any_beginning", {"-o", "-", "-n", "102", "-s", "-555"}, {"/O-", "/N102", "/S-555"}},
         separate_case{"kinds_not_taken_from_a_switch", {"-c", "-n102", "/Oout.txt"}, {"/C", "/N102", "/Oout.txt"}},
         separate_case{"slash_value_not_taken", {"/O", "/N102"}, {"/O", "/N102"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A shell user's habits: paths of the dash form's next argument, an empty
 // /O or /I value, which is refused.
@@ -393,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
         untouched_case{"append_alone", {"/A", "/Oweek.txt"}, 0, "\nNo Extraction Function Specified\n"},
         untouched_case{"echo_alone", {echo, "/Oinbound/"}, 0, "\nNo Extraction Function Specified\n"},
         untouched_case{"echo_alone_in_the_current_folder", {echo}, 0, "\nNo Extraction Function Specified\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                        reason("NODELIST.Z60: " + no_such_file) + reason("nodelist.z60: " + is_a_directory) + "\n" +
                        aborts + ends,
                    1, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // An empty nodelist holds nothing to copy: the run says so and makes no file.
 TEST(EmptyNodelist, FindsNothingAndMakesNoFile) {
@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         output_case{"packet_name_taken_by_a_directory", {"04120000.PKT"}, {}, {echo, "/C"}, "",
                     using_output("04120001.PKT") + processing + written, 0, {},
                     {"04120000.PKT", "04120001.PKT", "NODELIST.060"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Sixty packet names from one second on are taken: no packet can be made.
 TEST(PacketName, AbortsWhenEveryNameIsTaken) {
@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                            using_output("/dev/full") + appending("/dev/full") + processing +
                                extracting("NODELIST.060") + "\n*** Error writing /dev/full ***\n" +
                                reason("No space left on device") + ends}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Nothing to write, nothing failed: a run that extracts nothing does not
 // open its output, so the full device is no error.
@@ -533,7 +533,7 @@ INSTANTIATE_TEST_SUITE_P(
         same_file_case{"nodelist_found_by_the_retry", {"/C", "/INODELIST", "/ONODELIST.060"},
                        using_input("NODELIST") + error_opening("NODELIST") + trying_input("NODELIST.060") +
                            refused("NODELIST.060")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

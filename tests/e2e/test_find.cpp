@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                   nodes + "\nNode 3:1/1 not found in NODELIST.004\n",
                   zone_two_node_card,
                   2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A look-up that finds nothing leaves last week's output as it was.
 TEST(FindNode, NothingFoundLeavesTheOldOutput) {

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         listing_case{"shrink_region_node_in_a_host_section_label", {"/K1,10,7", "/L"}, "",
                      shrinking("1", "10", "7"),
                      label_entry(nodelist[1], "1") + label_entry(nodelist[3], "10") + label_entry(nodelist[9], "102")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Long lines, letter case, number text, the end of the file: each on a
 // nodelist of its own.
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                   listing_header("2", fixture_name) + raw_lines(two_zone_lines, {4})},
         edge_case{"net_in_no_such_zone", dos_text(two_zone_lines), {"/N3:5020", "/R"},
                   "\nFormatting List for Net5020 \n\nNet 3:5020 not found in " + fixture_name + "\n", "", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The header names the nodelist by its base name and extension alone.
 TEST(ListingHeader, NamesTheNodelistWithoutItsDirectory) {

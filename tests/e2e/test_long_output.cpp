@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         long_run_case{"all_nets_on_one_processor", {"/N*"}, true, "", all_nets_message, all_nets_in_columns},
         long_run_case{"shrunk_zone", {"/K2"}, false, zone_only_warnings, zone_2_message, zone_2},
         long_run_case{"shrunk_zone_on_one_processor", {"/K2"}, true, zone_only_warnings, zone_2_message, zone_2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Where the listing and the messages reach one pipe, file or terminal
 // (2>&1), they arrive in the order they were written: the opening message

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // still ends the run with status 2.
         nothing_case{"comments_but_not_the_net", {"/CS", "/N9999", "/Oout.txt"}, "Net 9999 not found",
                      dos_text(nodelist), ";S Net 102 meets on Fridays\r\n\f\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The sample's listing of every net as the program wrote it when numbers
 // and speeds were cut to four characters (in the speed column of six it

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       name_case{"tenth_of_october", "1991-10-10 10:10:10", "10101010.PKT", 1991, 9, 10, 10, 10, 10},
                       name_case{"last_second_of_a_year", "1999-12-31 23:59:59", "31235959.PKT", 1999, 11, 31, 23,
                                 59, 59}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct prefix_case {
     const char* name;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       prefix_case{"no_separator_added", "/Oout", {}, "out21093005.PKT", "out21093005.PKT"},
                       prefix_case{"nested_directory_case_kept", "/OSpool/Inbound/", {"Spool", "Spool/Inbound"},
                                   "Spool/Inbound/21093005.PKT", "Spool"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PacketMessage, HoldsTheAreaLineTheTextAndTheTrailer) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
@@ -179,7 +179,7 @@ TEST_P(PacketUnterminatedText, IsEndedByTheTearLinesLeadingLineEnd) {
 INSTANTIATE_TEST_SUITE_P(Ends, PacketUnterminatedText,
                          ::testing::Values(unterminated_case{"end_of_file", ""},
                                            unterminated_case{"ctrl_z", "\x1a"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 class PacketSameSecond : public ::testing::TestWithParam<bool> {};
 
@@ -209,7 +209,7 @@ TEST_P(PacketSameSecond, SecondRunTakesTheNextSecondsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PacketSameSecond, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "with_append" : "plain"); });
+                         [](const auto& row) { return std::string(row.param ? "with_append" : "plain"); });
 
 // One system call of a run as strace records it: the call with its
 // arguments and result, and the lines of the record where it began and
@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                       password_case{"longer_cut_to_eight", ",LongerPassword", "LongerPa"},
                       password_case{"ends_at_a_blank_comma_or_semicolon", ", pw ignored,x;y", std::string("pw\0\0\0\0\0\0", 8)},
                       password_case{"empty_field_is_none", ",", std::string(8, '\0')}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         pipe_case{"con", {"/Ocon"}, "Using OUTPUT FILE : con\n", true},
         pipe_case{"no_output_named", {}, "NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n", true},
         pipe_case{"a_file", {"/Oout.txt"}, "Using OUTPUT FILE : out.txt\n", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // --quiet, -q or /Q, wherever it stands: no banner and no progress lines,
 // the warnings and errors as without it.
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                    monday_banner + "Using INPUT FILE : NODELIST.TXT\nUsing OUTPUT FILE : -q\n\nProcessing...\n"
                                    "\nFormatting List for Net102 \n\nKARVEN ends.\n",
                    "", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The reader of standard output takes a few bytes and goes away, as head
 // does.

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       selection_case{"shrunk_region", {"/J", "/K1,10"}, {2, 4, 5, 6, 8, 9, 10, 11, 12}},
                       selection_case{"shrunk_net", {"/J", "/K1,10,103"}, {2, 4, 11, 12}},
                       selection_case{"by_address", {"/J", "/F102/1", "/F1:10/5"}, {5, 9}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Records, CommentsAreRecordsOfTheirOwnInJson) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";

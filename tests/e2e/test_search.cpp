@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An accepted /K takes precedence over the search.
         search_case{"shrink_instead_of_search", {"/SCITY", "/K1,10,102"}, "",
                     "\nShrinking List for Zone 1, Region 10, Net 102 \n", raw({2, 4, 6, 8, 9, 10})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Nodelists of their own.
 struct edge_case {
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         edge_case{"nothing_read_behind_ctrl_z", dos_text(last_lines) + ",3,Gone_Node,Somewhere\r\n",
                   {"/SSOMEWHERE", "/R"}, searching("SOMEWHERE"),
                   search_header("1", fixture_name) + raw_lines(last_lines, {1, 2})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The sample nodelist: V42B stands in the Region 10 entry before net 102,
 // in three ordinary entries of net 102, and in ordinary entries of later

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "after\n"},
         pause_case{"output_redirected_reads_nothing", true, false, "typed ahead\n", false, "typed ahead\n"},
         pause_case{"input_redirected_shows_nothing", false, true, "piped\n", false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The prompt holds the banner above a listing that a person reads at the
 // terminal; it is not shown where nothing is listed there for reading: under
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         prompt_case{"csv", {old_list_name, "/V", "/N102"}, true, false},
         prompt_case{"nothing_asked", {old_list_name, "/L"}, true, false},
         prompt_case{"update_only", {old_list_name, "/UNODEDIFF.191"}, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A list in a code page, shown on a UTF-8 terminal and searched with a
 // text typed in UTF-8: the entries show in UTF-8, the search finds the
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ",2,Bj\xC3\xB6rn's_BBS,M\xC3\xBCnchen,Bj\xC3\xB6rn,49-89-1,9600,CM", {}},
         charset_case{"other_terminal_gets_the_lists_bytes", "C", {"/S'S_BBS"},
                      ",2,Bj\x94rn's_BBS,M\x81nchen,Bj\x94rn_Felten,49-89-1,9600,CM", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

@@ -220,8 +220,8 @@ TEST_P(Toss, MessageArrivesInTheEchoAreaWithTheListingAsText) {
     // The listing alone on standard output, a pipe here; the messages on standard error.
     EXPECT_NE(on_console.errors.find("Reading " + shown + " from archive NODELIST.Z57\n"), std::string::npos)
         << on_console.errors;
-    for (const std::string* text : {&on_console.console, &on_console.errors})
-        EXPECT_EQ(text->find_first_of("\r\x01\x1b"), std::string::npos) << *text;
+    for (const std::string* stream : {&on_console.console, &on_console.errors})
+        EXPECT_EQ(stream->find_first_of("\r\x01\x1b"), std::string::npos) << *stream;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         toss_case{"member_name_with_control_bytes", {"/N102"}, "KARVEN.NODES", "1:102/0", "1:102/57",
                   "1991-03-05 14:07:09", "05 Mar 91  14:07:09", "", "",
                   "x\r\x01MSGID: 2:2 deadbeef\r * Origin: forged (9:9)\r\x1b[2J.122"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 class TossRefused : public TossRun {};
 
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "1991-03-05 14:07:09", "05 Mar 91  14:07:09", "Sekret", "Secret"},
                       toss_case{"no_password", {"/N102"}, "KARVEN.NODES", "1:102/0", "1:102/57",
                                 "1991-03-05 14:07:09", "05 Mar 91  14:07:09", "", "Secret"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                         if (!have_command("zip")) GTEST_SKIP() << "zip is not installed (Debian package zip)";
                         ASSERT_TRUE(run_in(dir, "zip -q -m NODEDIFF.Z91 NODEDIFF.191"));
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Three weeks missed: the diffs chain in the order of their first lines,
 // whatever their names' order; an older diff in the folder is skipped;
@@ -581,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"NODEDIFF.205", diff_file({header_of(198) + " : 7", "D1", "A1", header_of(205) + " : 7"})}},
                      {"/UNODEDIFF.*"},
                      "\n*** Error: no nodelist in this folder fits NODEDIFF.205: it is for day 198 ***\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------- round trips
 
@@ -653,7 +653,7 @@ TEST_P(UpdateRoundTrip, GivesTheNewListByteForByte) {
         const std::size_t size = random() % 40;
         for (std::size_t k = 0; k < size; ++k) old_body.push_back(pool[random() % pool.size()]);
         for (const std::string& l : old_body) {
-            const unsigned roll = random() % 10;
+            const auto roll = static_cast<unsigned>(random() % 10);
             if (roll < 6) new_body.push_back(l);
             else if (roll < 8) new_body.push_back(pool[random() % pool.size()]);
             while (random() % 5 == 0) new_body.push_back(pool[random() % pool.size()]);
@@ -685,7 +685,7 @@ INSTANTIATE_TEST_SUITE_P(
                       round_trip_case{"lf_ctrl_z", 5, {"\n", true, true}},
                       round_trip_case{"no_final_line_end", 6, {"\r\n", true, false}},
                       round_trip_case{"lf_no_final_line_end", 7, {"\n", false, false}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

@@ -314,7 +314,7 @@ TEST_P(SignalMidRun, LeavesNoPartOfTheOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalMidRun, ::testing::ValuesIn(signal_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // The output folder moved away while the run writes: the output cannot get
 // its name, the run fails, and the moved folder holds nothing of it.
@@ -379,7 +379,7 @@ TEST_P(HangUpIgnored, LetsTheRunFinishItsOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, HangUpIgnored, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "packet" : "listing"); });
+                         [](const auto& row) { return std::string(row.param ? "packet" : "listing"); });
 
 // A packet name taken by someone else while the run writes: the packet
 // gets the next free name and the console says so.

@@ -194,8 +194,8 @@ std::string all_nets(const std::vector<std::string>& lines, const std::string& f
 // CRC-16 with the polynomial 0x1021 and start value 0, a bit at a time.
 inline std::uint16_t crc16_bitwise(std::string_view bytes) {
     unsigned crc = 0;
-    for (unsigned char c : bytes) {
-        crc ^= static_cast<unsigned>(c) << 8;
+    for (char byte : bytes) {
+        crc ^= static_cast<unsigned>(static_cast<unsigned char>(byte)) << 8;
         for (int bit = 0; bit < 8; ++bit) crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
         crc &= 0xFFFF;
     }

@@ -168,7 +168,7 @@ program_result run_karven(const scratch_dir& dir, const run_request& request) {
             cpu_set_t allowed, one;
             CPU_ZERO(&one);
             if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) ::_exit(125);
-            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
                 if (CPU_ISSET(cpu, &allowed)) {
                     CPU_SET(cpu, &one);
                     break;

@@ -122,7 +122,7 @@ TEST(ColumnLayout, MatchesReadingFieldsOneByOne) {
         if (next_random(state) % 2) entry += '\n';
         for (bool terse : {false, true}) {
             const std::string expected = columns_one_by_one(entry, terse);
-            for (std::size_t slack : {0, 64})
+            for (std::size_t slack : {0u, 64u})
                 ASSERT_EQ(columns_written(entry, terse, slack), expected)
                     << "line: " << testing::PrintToString(entry) << (terse ? " terse" : "") << " slack " << slack;
             expect_scanned_columns(entry, terse);
@@ -141,7 +141,7 @@ TEST(ColumnLayout, LongAndPlainFlags) {
           many.substr(0, 40) + std::string(80, 'F'), many.substr(0, 40) + std::string(81, 'F'),
           std::string(80, 'F') + "," + std::string(80, 'G')}) {
         const std::string entry = fixed + flags + "\n";
-        for (std::size_t slack : {0, 64})
+        for (std::size_t slack : {0u, 64u})
             EXPECT_EQ(columns_written(entry, false, slack), columns_one_by_one(entry, false)) << flags;
         expect_scanned_columns(entry, false);
     }
@@ -164,7 +164,7 @@ std::string random_entry(std::uint64_t& state) {
     static const char* keywords[] = {"", "", "", "Zone", "Region", "Host", "Hub", "Pvt", "Down", "Holdover"};
     std::string entry = keywords[next_random(state) % 10];
     entry += "," + random_field(state, 1 + next_random(state) % 6);
-    for (std::size_t most : {40, 30, 30, 20, 7}) entry += "," + random_field(state, 1 + next_random(state) % most);
+    for (std::size_t most : {40u, 30u, 30u, 20u, 7u}) entry += "," + random_field(state, 1 + next_random(state) % most);
     const std::size_t flags = next_random(state) % 4 == 0 ? 0 : next_random(state) % (next_random(state) % 3 ? 8 : 30);
     for (std::size_t k = 0; k < flags; ++k) {
         const bool long_flag = next_random(state) % 30 == 0;
@@ -186,7 +186,7 @@ TEST(ColumnLayout, OrdinaryEntriesMatchReadingFieldsOneByOne) {
         for (bool terse : {false, true}) {
             const std::string expected = columns_one_by_one(entry, terse);
             const std::size_t cursor = cursor_one_by_one(entry, terse);
-            for (std::size_t slack : {0, 15, 64}) {
+            for (std::size_t slack : {0u, 15u, 64u}) {
                 ASSERT_EQ(columns_written(entry, terse, slack), expected)
                     << "line: " << testing::PrintToString(entry) << (terse ? " terse" : "") << " slack " << slack;
                 ASSERT_EQ(line.field_pos, cursor) << "line: " << testing::PrintToString(entry) << (terse ? " terse" : "");
@@ -233,7 +233,7 @@ TEST(ColumnLayout, EdgesOfSplittingALineAtOnce) {
                 const std::string text = entry + line_end;
                 const std::string expected = columns_one_by_one(text, terse);
                 const std::size_t cursor = cursor_one_by_one(text, terse);
-                for (std::size_t slack : {0, 15, 64}) {
+                for (std::size_t slack : {0u, 15u, 64u}) {
                     EXPECT_EQ(columns_written(text, terse, slack), expected)
                         << testing::PrintToString(text) << (terse ? " terse" : "") << " slack " << slack;
                     EXPECT_EQ(line.field_pos, cursor) << testing::PrintToString(text) << (terse ? " terse" : "");

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       stated_case{"letter_in_the_number", ";A x : 12a3", -1},
                       stated_case{"only_the_number", " : 7", 7},
                       stated_case{"empty", "", -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct check_case {
     const char* name;
@@ -151,7 +151,7 @@ std::string long_runs_and_lone_lfs(bool as_counted) {
     std::string text;
     const char* lone = as_counted ? "\r\n" : "\n";
     for (int line = 0; line < 120; ++line) {
-        text += std::string(40 + line * 7 % 53, static_cast<char>('A' + line % 26));
+        text += std::string(static_cast<std::size_t>(40 + line * 7 % 53), static_cast<char>('A' + line % 26));
         text += line % 37 == 36 ? lone : line % 53 == 52 ? "\r" : "\r\n";
         if (line == 70) text += std::string(lone) + lone;
     }
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         check_case{"only_a_header_whose_crc_is_not_0", ";A x : 5", true},
         check_case{"header_with_cr_but_no_lf", ";A x : 0\r", false},
         check_case{"empty", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

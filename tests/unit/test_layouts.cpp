@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                    b(2) + "1-555-555-0100" + b(15) + "Sample BBS" + b(10) + "12" + eol, "", false},
         entry_case{"positional_yxb_skips_x", layout::positional, "YXB", sample,
                    b(12) + "Pat Sysop" + b(3) + "300" + eol, "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CommentAndEmptyLines, WriteEntry,
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         entry_case{"empty_positional", layout::positional, "NSCYPBF", "", b(127) + eol, "", false},
         entry_case{"two_leading_commas_column", layout::column, "", ",,12,Sample_BBS\n", "", "", true},
         entry_case{"raw_without_newline", layout::raw, "", ",12,Sample_BBS", ",12,Sample_BBS", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     FieldWidths, WriteEntry,
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                        eol,
                    "", true},
         entry_case{"whole_157_character_line_terse", layout::terse, "", whole_line, terse_sample + eol, "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Numbers go up to 32767 and speeds up to 33600: a number of five
 // characters fills its column, a speed of five keeps a blank before it, and
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                    b(4) + "11200" + full_phone_terse_middle + " 7-495-797-26813" + " 33600" + eol, "", true},
         entry_case{"full_phone_and_speed_of_five_positional", layout::positional, "PB", full_phone_entry,
                    " 7-495-797-26813" + std::string(" 33600") + eol, "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The flags text holds the flags in line order, each with one blank behind
 // it, up to 81 characters; from the first flag that does not fit, no flag is
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                    b(15) + "Sample BBS" + b(15) + "Sample BBS" + eol, "", false},
         entry_case{"empty_letter_string", layout::positional, "", sample, eol, "", false},
         entry_case{"every_letter_invalid", layout::positional, "XQ", sample, eol, "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // /K writes raw lines unless /D asks for dialing records.
 INSTANTIATE_TEST_SUITE_P(
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         entry_case{"shrink_with_positional_raw", layout::shrink_positional, "NSCYPBF", sample, sample_raw,
                    "", false},
         entry_case{"shrink_with_dial_dialing", layout::shrink_dial, "", sample, dial_sample + eol, "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A listing of a whole nodelist writes far more than the output buffer
 // holds: entries that straddle a buffer boundary come out whole.
@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    b(12) + "Pat Sysop" + b(3) + "300" + eol, warning('X')},
                       letters_case{"comma_ends_letters", "/Pys,c", "YS",
                                    b(12) + "Pat Sysop" + b(15) + "Sample BBS" + eol}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // One line of a label: SO, the indentation, the text and an empty line.
 std::string label_line(std::size_t indent, const std::string& text) { return "\x0e" + b(indent) + text + eol + eol; }
@@ -487,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
         label_case{"missing_sysop_name", ",12,Sample_BBS,Any_Town_ST\n", "250",
                    label_line(8, "") + label_line(3, "Sample BBS") + label_line(5, "250/12")},
         label_case{"empty_line", "\n", "250", label_line(8, "") + label_line(8, "") + label_line(6, "250/")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

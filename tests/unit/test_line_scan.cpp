@@ -96,7 +96,8 @@ TEST(ScanNextLine, FindsTheLineAndScansItAsThePlainRulesSay) {
 }
 
 TEST(ScanNextLine, LineEndsAtTheEdgesOfItsSteps) {
-    for (std::size_t length : {0, 1, 31, 32, 62, 63, 64, 65, 126, 127, 128, 189, 190, 191, 192, 193, 250})
+    for (std::size_t length :
+         {0u, 1u, 31u, 32u, 62u, 63u, 64u, 65u, 126u, 127u, 128u, 189u, 190u, 191u, 192u, 193u, 250u})
         for (const std::string line_end : {"\n", "\r\n", "\r", ""})
             for (const char* behind : {"_,_\n", "\r\n;;"}) {
                 std::string text = ",1,S_N" + std::string(length, 'x');

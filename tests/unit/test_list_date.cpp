@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         date_case{"day_zero", ";A 1986 Day number 000", std::nullopt},
         date_case{"day_367", ";A 1986 Day number 367", std::nullopt},
         date_case{"day_number_at_the_end", ";A 1986 Day number", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ListOrder, LaterCountsAcrossNewYear) {
     // With years on both sides the years decide first.

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         day_case{"sunday_last_of_december_in_leap_year", 2000, 12, 31, 12, 0, 0, 364},
         day_case{"friday_last_of_december", 2100, 12, 31, 12, 0, 0, 365},
         day_case{"friday_last_of_december_in_leap_year", 2004, 12, 31, 12, 0, 0, 366}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

@@ -67,7 +67,7 @@ std::string with_crlf(const std::string& text) {
 // room filled in place.
 void put_in_pieces(text_output& out, const std::string& text) {
     std::size_t at = 0;
-    for (int k = 0; at < text.size(); ++k) {
+    for (std::size_t k = 0; at < text.size(); ++k) {
         const std::size_t n = std::min<std::size_t>(text.size() - at, 1 + (k * 37) % 2000);
         const std::string piece = text.substr(at, n);
         if (k % 3 == 0) {
@@ -126,7 +126,7 @@ TEST(OutputStream, FlushLeavesEveryByteInTheFile) {
     text_output out;
     ASSERT_EQ(open_replacing(out, file.path), 0);
     std::size_t put = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (std::size_t round = 0; round < 40; ++round) {
         const std::string text = numbered_lines((std::size_t(100) << 10) * (1 + round % 7) + 997 * round);
         put_in_pieces(out, text);
         put += with_crlf(text).size();
@@ -163,7 +163,7 @@ TEST(OutputStream, FailedWriteReachesItsOwnStreamOnly) {
 // listing share the terminal: a message flushed while a full buffer of the
 // other stream is being written stands behind that buffer's bytes.
 TEST(OutputStream, StreamsOnOneFileKeepTheOrderOfTheirWrites) {
-    for (int round = 0; round < 10; ++round) {
+    for (std::size_t round = 0; round < 10; ++round) {
         scratch_file file;
         text_output listing, messages;
         ASSERT_EQ(open_appending(listing, file.path), 0);
@@ -201,7 +201,7 @@ TEST(WriteBehind, KeepsTheBytesNotHandedOver) {
         std::string expected;
         int failed = 0;
         std::vector<char> buffer(8192);
-        for (int round = 0; round < 3; ++round) {
+        for (std::size_t round = 0; round < 3; ++round) {
             std::string bytes(h.used, '\0');
             for (std::size_t i = 0; i < h.used; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + round) % 26);
             bytes.copy(buffer.data(), h.used);

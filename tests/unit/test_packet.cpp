@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {10, 10, 1991, 9, 10, 10, 10, 10, 10, 10}, "10 Oct 91  10:10:10"},
         header_case{"nineteen_character_tag", {2025, 7, 4, 8, 9, 3}, {"2410", "1", "2410", "300"},
                     "ABCDEFGHIJKLMNOPQRS", {1, 300, 2025, 6, 4, 8, 9, 3, 2410, 2410}, "04 Jul 25  08:09:03"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The documented example written out in hex, independent of the word writer.
 TEST(PacketHeaderExample, MatchesTheTabledBytes) {
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         trailer_case{"longest_with_one_digit_zone", "2", "12345", "54321",
                      " * Origin: via -<KARVEN v2.00>- (2:12345/54321)"},
         trailer_case{"five_digit_zone_whole", "32767", "1", "0", " * Origin: via -<KARVEN v2.00>- (32767:1/0)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

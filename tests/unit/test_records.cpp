@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case{"commas_missing", "CP437", ",1,Only_System", "Only System", "", "", "", {}},
         hostile_case{"line_longer_than_the_room", "CP437", ",1," + long_name + ",\"" + long_name + "\",s,p,300,F",
                      long_name, "\"" + long_name + "\"", "s", "p", {"F"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The one-pass writer of a plain line writes the bytes the general one
 // writes, for every kind of plain line.

@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                     invalid("--JSONL") + invalid("--FIND-ALL"), [](run_options&) {}},
         switch_case{"switches_ignore_what_follows_the_letter", {"/LABELS", "/AX", "/Dxyz", "/Tall"}, "",
                     [](run_options& o) { o.opt_labels = o.opt_append = o.opt_terse = true; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, Switches,
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                         o.opt_labels = o.opt_terse = true;
                         o.positional_letters = "NS";
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     NetSearchComments, Switches,
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                         o.sysinfo_mode = true;
                         o.sysinfo_text = std::string(36, 'Q');
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Shrink, Switches,
@@ -392,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                         o.opt_shrink = o.all_regions = true;
                         o.shrink_zone = "1";
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Echo, Switches,
@@ -491,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                         o.your_net = "5";
                         o.your_node = "6";
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     FileNames, Switches,
@@ -544,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"wildcard_far_behind_letter", {"/Oout.txt", "/O" + std::string(150, 'a') + "?"}, wildcards,
                     [](run_options& o) { o.out_name = "out.txt"; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The packet name: day of the month, hour, minute and second of the clock
 // at the time the /E switch is read.
@@ -575,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
                       packet_name_case{"first_second_of_a_year", 1992, 1, 1, 0, 0, 0, "01000000.PKT"},
                       packet_name_case{"last_second_of_a_year", 1999, 12, 31, 23, 59, 59, "31235959.PKT"},
                       packet_name_case{"evening", 2024, 2, 9, 18, 7, 42, "09180742.PKT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // How the arguments pair up with their values before any is read, and
 // whether the run is quiet.
@@ -620,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(
         joining_case{"quiet_as_a_word", {"--QuieT"}, {"--QuieT"}, true},
         joining_case{"quiet_as_a_value_is_a_file_name", {"-o", "-q", "-i", "--quiet"}, {"-o-q", "-i--quiet"}},
         joining_case{"other_double_dash_words_are_not_quiet", {"--quietly", "--q"}, {"--quietly", "--q"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"a", true, 2}, {"b", true, 3}, {"", false, 4}, {"", false, 5}}},
         tokenizer_case{"embedded_nul_ends_text", std::string("a,\0b,c\n", 7), 0, 81, true,
                        {{"a", true, 2}, {"", false, 8}, {"", false, 9}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TokenizerLongLine, ReadsFieldsPastColumn144) {
     std::string long_line = ",1,Name,Place,Sysop,1-555-555-0100,300";
