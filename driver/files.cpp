@@ -239,7 +239,6 @@ int open_packet(const std::string& prefix) {
         progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
         const int error = open_new_file(output_file, std::move(names));
         if (error != 0) return fail_output_device(error);
-        output_file.blank_nul = true;
         output_file.on_failure = halt_reading;
         out_file = &output_file;
         return 0;

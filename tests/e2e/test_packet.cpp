@@ -369,7 +369,7 @@ namespace karven::test {
 namespace {
 
 // A packed message's text ends at its first NUL, so a NUL inside a nodelist
-// line must not reach the message: it is written as a blank, in raw lines
+// line must not reach the message: it is written as "?", in raw lines
 // copied in one piece as well as in lines written one by one, while a file
 // keeps the byte.
 TEST(PacketMessage, HoldsNoNulFromTheNodelist) {
@@ -387,8 +387,8 @@ TEST(PacketMessage, HoldsNoNulFromTheNodelist) {
         ASSERT_GT(packet.size(), 0x77u + 3u);
         const std::string text = packet.substr(0x77, packet.size() - 0x77 - 3);
         EXPECT_EQ(text.find('\0'), std::string::npos) << kind;
-        if (kind == "/K1") EXPECT_NE(text.find(",1,First Node,Some_City"), std::string::npos);
-        else EXPECT_NE(text.find(";S comment\r\n"), std::string::npos);
+        if (kind == "/K1") EXPECT_NE(text.find(",1,First?Node,Some_City"), std::string::npos);
+        else EXPECT_NE(text.find(";S?comment\r\n"), std::string::npos);
 
         program_result to_file = run_karven(dir, {.args = {"/INODELIST.001", kind, "/Olisting.txt"}});
         EXPECT_EQ(to_file.status, 0);
