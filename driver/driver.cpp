@@ -283,14 +283,19 @@ int run_karven(int argc, char** argv) {
     }
     choose_message_stream(listing_goes_to_standard_output());
 
-    int result = argc < 2 ? 1 : open_files();
+    // A packet was asked for and refused: whatever else the run would
+    // write (a listing on the terminal, the /O folder as a file name, an
+    // updated nodelist) is not what was asked.
+    const bool echo_refused = options.echo_given && !options.opt_echo;
+    if (echo_refused) say("\nNO VALID ECHO INFORMATION, NOTHING WRITTEN\n");
+    int result = argc < 2 ? 1 : echo_refused ? 0 : open_files();
     bool found = false;
 
     if (options.opt_shrink) {
         options.net_number = options.shrink_net;
         options.net_mode = true;
     }
-    if (result == 0 && !options.update_only) {
+    if (result == 0 && !options.update_only && !echo_refused) {
         found = process();
         check_nodelist_crc();
     }

@@ -305,7 +305,8 @@ int select_output() {
 }  // namespace
 
 bool listing_goes_to_standard_output() {
-    if (options.opt_echo) return false;
+    // A refused /E writes no listing at all.
+    if (options.opt_echo || options.echo_given) return false;
     // A run that only updates the nodelist lists nothing.
     if (!options.diff_names.empty() && !asks_for_listing()) return false;
     return !options.have_output || names_console(options.out_name) || is_standard_output(options.out_name);

@@ -27,7 +27,8 @@ const std::string no_region =
     "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
 const std::string no_net = "WARNING Net Number NOT Specified\nKARVEN will include all NETS for the REGION specified\n\n";
 const std::string incomplete_echo = "WARNING Incomplete ECHO information. \n"
-                                    "    (seven values are needed: area,hzone,hnet,hnode,zone,net,node)\n\n";
+                                    "    (area,hzone:hnet/hnode,zone:net/node or the seven values "
+                                    "area,hzone,hnet,hnode,zone,net,node)\n\n";
 std::string ignored(const std::string& argument) { return "WARNING Argument ignored >" + argument + "<\n\n"; }
 std::string empty_value(const std::string& switch_text) { return "WARNING Empty value for >" + switch_text + "<\n\n"; }
 std::string invalid_address(const std::string& value) { return "WARNING Invalid ECHO address >" + value + "<\n\n"; }
@@ -66,6 +67,7 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(opt_positional)
     KARVEN_COMPARE(opt_labels)
     KARVEN_COMPARE(opt_echo)
+    KARVEN_COMPARE(echo_given)
     KARVEN_COMPARE(opt_shrink)
     KARVEN_COMPARE(all_regions)
     KARVEN_COMPARE(all_nets)
@@ -133,6 +135,7 @@ void nothing(run_options&) {}
 
 void echo_values(run_options& o, const char* area, const char* host_zone, const char* host_net, const char* host_node,
                  const char* your_zone, const char* your_net, const char* your_node) {
+    o.echo_given = true;
     o.echo_area = area;
     o.host_zone = host_zone;
     o.host_net = host_net;
@@ -143,7 +146,7 @@ void echo_values(run_options& o, const char* area, const char* host_zone, const 
 }
 
 void echo_accepted(run_options& o) {
-    o.opt_echo = true;
+    o.echo_given = o.opt_echo = true;
     o.packet_name = switch_clock_packet;
     o.packet_time = switch_clock;
 }
@@ -375,13 +378,14 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"five_fields_incomplete", {"/EAREA,123,45,124,67"}, incomplete_echo,
                     [](run_options& o) {
+                        o.echo_given = true;
                         o.echo_area = "AREA";
                         o.host_zone = "123";
                         o.host_net = "45";
                         o.host_node = "124";
                         o.your_zone = "67";
                     }},
-        switch_case{"nothing_named", {"/E"}, incomplete_echo, nothing},
+        switch_case{"nothing_named", {"/E"}, incomplete_echo, [](run_options& o) { o.echo_given = true; }},
         switch_case{"zones_of_five_characters", {"/EFIDONET,21,1,100,1337,2,3", "/EFIDONET,12345,1,2,32767,3,4"}, "",
                     [](run_options& o) {
                         echo_accepted(o);
