@@ -138,9 +138,10 @@ std::size_t check_message_text(text_output& out, bool whole) {
         }
         const char c = text[i];
         if (c == '\r' && i + 1 == out.used && !whole) break;
-        if (c == '\r' && i + 1 < out.used && text[i + 1] == '\n') {
+        if (c == '\n' || (c == '\r' && i + 1 < out.used && text[i + 1] == '\n')) {
+            // A JSON line ends in LF alone: in a packet it ends a line too.
             checked.insert(checked.end(), {'\r', '\n'});
-            ++i;
+            if (c == '\r') ++i;
             at_line_start = true;
         } else {
             checked.push_back(static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c);
