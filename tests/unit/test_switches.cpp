@@ -450,6 +450,50 @@ INSTANTIATE_TEST_SUITE_P(
                         echo_accepted(o);
                         echo_values(o, "B", "1", "2", "3", "4", "5", "6");
                     }},
+        // The two addresses as people write them, zone:net/node, each
+        // value as typed; the password behind them.
+        switch_case{"addresses_as_written", {"/Efidonet.nodes,2:5020/0,2:05020/1200,Pass_Word9"}, "",
+                    [](run_options& o) {
+                        echo_values(o, "FIDONET.NODES", "2", "5020", "0", "2", "05020", "1200");
+                        echo_accepted(o);
+                        o.packet_password = "Pass_Wor";
+                    }},
+        switch_case{"addresses_with_blanks_behind_the_commas", {"/EAREA, 1:102/0, 1:102/57"}, "",
+                    [](run_options& o) {
+                        echo_values(o, "AREA", "1", "102", "0", "1", "102", "57");
+                        echo_accepted(o);
+                    }},
+        switch_case{"own_address_missing", {"/EAREA,2:5020/0"}, incomplete_echo,
+                    [](run_options& o) { echo_values(o, "AREA", "2", "5020", "0", "", "", ""); }},
+        switch_case{"address_without_zone", {"/EAREA,5020/0,2:5020/1200"}, invalid_address("5020/0"),
+                    [](run_options& o) { echo_values(o, "AREA", "", "", "", "", "", ""); }},
+        switch_case{"address_without_node", {"/EAREA,2:5020/0,2:5020"}, invalid_address("2:5020"),
+                    [](run_options& o) { echo_values(o, "AREA", "2", "5020", "0", "", "", ""); }},
+        switch_case{"address_of_a_point", {"/EAREA,2:5020/0,2:5020/1200.1"}, invalid_address("2:5020/1200.1"),
+                    [](run_options& o) { echo_values(o, "AREA", "2", "5020", "0", "", "", ""); }},
+        switch_case{"address_out_of_range_as_written", {"/EAREA,2:5020/0,2:65536/1"}, invalid_address("2:65536/1"),
+                    [](run_options& o) { echo_values(o, "AREA", "2", "5020", "0", "", "", ""); }},
+        switch_case{"address_zone_zero_as_written", {"/EAREA,0:5020/0,2:5020/1"}, invalid_address("0:5020/0"),
+                    [](run_options& o) { echo_values(o, "AREA", "", "", "", "", "", ""); }},
+        switch_case{"address_and_values_mixed", {"/EAREA,2:5020/0,2,5020,1200"}, invalid_address("2"),
+                    [](run_options& o) { echo_values(o, "AREA", "2", "5020", "0", "", "", ""); }},
+        // An area tag is printable: one with a blank or a control byte is
+        // refused, shown with "?" for each control byte.
+        switch_case{"area_with_a_blank", {"/EMY AREA,1,2,3,1,4,5"},
+                    "WARNING Invalid ECHO area >MY AREA<: an area tag has no blank and no control character\n\n",
+                    [](run_options& o) { o.echo_given = true; }},
+        switch_case{"area_with_control_bytes_after_accepted", {"/EA,1,2,3,1,4,5", "/EA\r\x01MSGID,1,2,3,1,4,5"},
+                    "WARNING Invalid ECHO area >A??MSGID<: an area tag has no blank and no control character\n\n",
+                    [](run_options& o) {
+                        echo_values(o, "A", "1", "2", "3", "1", "4", "5");
+                        echo_accepted(o);
+                        o.opt_echo = false;
+                    }},
+        switch_case{"area_with_blanks_around_it", {"/E  AREA  ,1,2,3,1,4,5"}, "",
+                    [](run_options& o) {
+                        echo_values(o, "AREA", "1", "2", "3", "1", "4", "5");
+                        echo_accepted(o);
+                    }},
         switch_case{"incomplete_after_accepted_keeps_echo", {"/EA,1,2,3,4,5,6", "/EB,9"}, "",
                     [](run_options& o) {
                         echo_accepted(o);
