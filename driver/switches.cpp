@@ -284,8 +284,9 @@ void read_echo(std::string_view argument) {
     std::string first;
     echo_reading reading = echo_reading::incomplete;
     if (!area.empty() && read_whole_value(first, pos)) {
-        reading = first.find_first_of(":/") != std::string::npos ? read_echo_addresses(first, line.field_pos)
-                                                       : read_echo_values(std::move(first), line.field_pos);
+        const bool as_addresses = first.find_first_of(":/") != std::string::npos;
+        reading = as_addresses ? read_echo_addresses(first, line.field_pos)
+                               : read_echo_values(std::move(first), line.field_pos);
     }
     if (reading == echo_reading::refused) {
         options.opt_echo = false;

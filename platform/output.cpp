@@ -150,7 +150,7 @@ std::size_t check_message_text(text_output& out, bool whole) {
     const std::size_t ready = out.message_from + checked.size();
     checked.insert(checked.end(), text + i, text + out.used);  // the bytes not judged yet
     if (out.buffer.size() < out.message_from + checked.size()) out.buffer.resize(out.message_from + checked.size());
-    std::memcpy(out.buffer.data() + out.message_from, checked.data(), checked.size());
+    if (!checked.empty()) std::memcpy(out.buffer.data() + out.message_from, checked.data(), checked.size());
     out.used = out.message_from + checked.size();
     out.message_from = ready;
     out.message_line_start = at_line_start;
