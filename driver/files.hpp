@@ -30,6 +30,9 @@ extern text_output output_file;
 // "KARVEN ABORTS") when the run must stop.
 [[nodiscard]] int open_files();
 
+// Notes that the run reads the file open on `fd`: /O may not name it.
+void note_input_file(int fd);
+
 // Prints "KARVEN ABORTS". Returns 1, the status of a run that stops.
 int abort_run();
 

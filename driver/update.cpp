@@ -91,6 +91,7 @@ bool open_to_read(text_input& in, const std::string& name) {
         report_open_failure(name, error);
         return false;
     }
+    note_input_file(in.fd);
     return check_archive(in, name);
 }
 
