@@ -232,6 +232,11 @@ bool is_input_file(const std::string& path) {
 // console's.
 bool is_standard_output(const std::string& path) { return names_open_file(path, STDOUT_FILENO); }
 
+int refuse_input_as_output() {
+    say("\n*** Error: OUTPUT FILE %s is the INPUT FILE ***\n\n", shown_name(options.out_name));
+    return abort_run();
+}
+
 void halt_reading() { nodelist_file.halted = true; }
 
 // The first packet name of the clock reading's minute that no file has,
@@ -292,10 +297,7 @@ int fall_back_to_terminal(bool pause_when_closed) {
 int select_named_output() {
     if (options.opt_echo) return open_packet(options.out_name);
     progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
-    if (is_input_file(options.out_name)) {
-        say("\n*** Error: OUTPUT FILE %s is the INPUT FILE ***\n\n", shown_name(options.out_name));
-        return abort_run();
-    }
+    if (is_input_file(options.out_name)) return refuse_input_as_output();
     if (names_console(options.out_name) || is_standard_output(options.out_name)) {
         if (!use_console()) return fail_output_device(EBADF);
     } else if (const int error = options.opt_append ? open_appending(output_file, options.out_name)
@@ -325,6 +327,14 @@ int select_output() {
 void note_input_file(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) == 0) files_read.push_back({st.st_dev, st.st_ino});
+}
+
+bool refuse_output_naming_an_input() {
+    if (!options.have_output || options.opt_echo || !asks_for_listing() || !is_input_file(options.out_name))
+        return false;
+    progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
+    refuse_input_as_output();
+    return true;
 }
 
 bool listing_goes_to_standard_output() {

@@ -33,6 +33,10 @@ extern text_output output_file;
 // Notes that the run reads the file open on `fd`: /O may not name it.
 void note_input_file(int fd);
 
+// Refuses an /O file that the run reads (before anything is written), with
+// "KARVEN ABORTS". Returns true then.
+bool refuse_output_naming_an_input();
+
 // Prints "KARVEN ABORTS". Returns 1, the status of a run that stops.
 int abort_run();
 

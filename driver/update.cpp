@@ -353,6 +353,7 @@ int update_nodelist() {
     if (!gather_diffs(diffs) || !choose_old_list(diffs, old_name, old_first) ||
         !plan_chain(diffs, old_name, old_first, steps))
         return fail_update();
+    if (refuse_output_naming_an_input()) return 1;
     for (const update_step& step : steps)
         if (!make_list(step)) return fail_update();
     options.in_name = steps.empty() ? old_name : steps.back().new_name;
