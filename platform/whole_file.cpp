@@ -492,8 +492,9 @@ int open_replacing(text_output& out, const std::string& path) {
     if (exists && S_ISLNK(st.st_mode)) return open_through_link(out, path);
     if (exists && !S_ISREG(st.st_mode)) return open_in_place(out, path, O_TRUNC);
     if (!exists) return open_beside_target(out, path, path, -1, nullptr);
-    // The old file must be one this run may write, as it would be in place.
-    const int old_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // The old file must be one this run may write, as it would be in place;
+    // a link put in its place since it was seen is not followed.
+    const int old_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (old_fd < 0) return errno;
     // A new file in its place would part it from its other names.
     if (st.st_nlink > 1) return open_copying(out, path, old_fd);
@@ -552,6 +553,7 @@ int open_locked_for_appending(text_output& out, const std::string& path) {
 }  // namespace
 
 int open_appending(text_output& out, const std::string& path) {
+    if (has_protected_link(path)) return EACCES;
     if (const int error = open_locked_for_appending(out, path); error != 0) return error;
     out.whole_lines = true;
     struct stat st {};
@@ -571,6 +573,7 @@ namespace {
 // A file made beside the first of `names`, with the permission bits a new
 // file gets, to be placed as `placing` says and flushed to disk first.
 int open_beside(text_output& out, std::vector<std::string> names, file_placing placing) {
+    if (has_protected_link(names.front())) return EACCES;
     std::string temp;
     int fd = make_temp_beside(folder_of(names.front()), temp);
     if (fd < 0) return errno;

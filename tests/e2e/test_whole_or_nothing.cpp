@@ -747,6 +747,7 @@ struct link_case {
     bool link_to_folder;     // the link is a folder on the way, not the file
     bool hard_linked;        // the file it leads to has a second name
     bool followed;
+    bool appended = false;   // with /A
 };
 
 void PrintTo(const link_case& c, std::ostream* os) { *os << c.name; }
@@ -789,11 +790,14 @@ TEST_P(LinkAtOutput, IsFollowedOnlyWhereTheKernelWouldFollowIt) {
     ASSERT_EQ(::stat((dir.path + "/real/net.txt").c_str(), &before), 0);
 
     const std::string output = c.link_to_folder ? "shared/out/net.txt" : "shared/net.txt";
-    const program_result r = run_karven(dir, {.args = {"/N102", "/O" + output}, .clock = monday});
+    std::vector<std::string> args = {"/N102", "/O" + output};
+    if (c.appended) args.push_back("/A");
+    const program_result r = run_karven(dir, {.args = args, .clock = monday});
     const std::string got = dir.read("real/net.txt");
     if (c.followed) {
         EXPECT_EQ(r.status, 0) << r.console;
-        EXPECT_TRUE(got == listing) << describe_difference(listing, got);
+        const std::string expected = c.appended ? old + listing : listing;
+        EXPECT_TRUE(got == expected) << describe_difference(expected, got);
     } else {
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.console.find("INVALID OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n    Permission denied\n"),
@@ -819,7 +823,7 @@ TEST_P(LinkAtOutput, IsFollowedOnlyWhereTheKernelWouldFollowIt) {
 INSTANTIATE_TEST_SUITE_P(
     Links, LinkAtOutput,
     ::testing::Values(
-        //       name                                  mode    folder's link's  to folder hard   followed
+        //       name                                  mode    folder's link's  to folder hard   followed /A
         link_case{"own_link_in_a_sticky_folder",        01777, false,  false,  false,    false, true},
         link_case{"others_link_in_a_sticky_folder",     01777, false,  true,   false,    false, false},
         link_case{"others_link_in_their_sticky_folder", 01777, true,   true,   false,    false, true},
@@ -827,7 +831,9 @@ INSTANTIATE_TEST_SUITE_P(
         link_case{"others_link_in_a_sticky_own_folder", 01775, false,  true,   false,    false, true},
         link_case{"others_folder_link_in_a_sticky_folder", 01777, false, true, true,     false, false},
         link_case{"own_link_to_a_hard_linked_file",     01777, false,  false,  false,    true,  true},
-        link_case{"others_link_to_a_hard_linked_file",  01777, false,  true,   false,    true,  false}),
+        link_case{"others_link_to_a_hard_linked_file",  01777, false,  true,   false,    true,  false},
+        link_case{"own_link_appended_to",               01777, false,  false,  false,    false, true,  true},
+        link_case{"others_link_appended_to",            01777, false,  true,   false,    false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ----------------------------------------- appenders to one file at once
