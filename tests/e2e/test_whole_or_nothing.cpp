@@ -737,6 +737,24 @@ TEST(ReplacedListing, InAFolderWithoutWriteRightIsCopiedOver) {
     EXPECT_TRUE(folder_is_empty(dir.path + "/tmp"));
 }
 
+// A listing of just the file-size limit's length fits under it: copied over
+// a hard-linked target whole.
+TEST(ReplacedListing, OfTheFileSizeLimitsLengthIsCopiedOver) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.060", generated_nodelist("50k", 1));
+    ASSERT_EQ(run_karven(dir, {.args = {"/N102", "/Onew.txt"}, .clock = monday}).status, 0);
+    const std::string listing = dir.read("new.txt");
+    ASSERT_EQ(::mkdir((dir.path + "/tmp").c_str(), 0755), 0);
+    dir.write("one.txt", "old\r\n");
+    ASSERT_EQ(::link((dir.path + "/one.txt").c_str(), (dir.path + "/two.txt").c_str()), 0);
+    background_run run = start_run(dir, {"/INODELIST.060", "/N102", "/Oone.txt"}, -1, -1,
+                                   {.file_size_limit = static_cast<long>(listing.size()), .tmpdir = dir.path + "/tmp"});
+    const finished_run done = finish_run(run);
+    EXPECT_EQ(done.status, 0) << done.errors;
+    EXPECT_EQ(dir.read("two.txt"), listing);
+}
+
 // ------------------------------------------------ a symbolic link at /O
 
 struct link_case {
