@@ -281,6 +281,11 @@ TEST(Records, CsvAppendedKeepsOneHeaderRow) {
     EXPECT_EQ(rows[0][0], "zone");
     EXPECT_EQ(rows[5][4], "1:103/0");
     EXPECT_EQ(dir.read("OUT.TXT").substr(0, first.size()), first);
+
+    // An empty file has no header row yet: appended to, it gets one.
+    dir.write("OUT.TXT", "");
+    ASSERT_EQ(run_records(dir, {"/V", "/N102", "/A"}).status, 0);
+    EXPECT_EQ(dir.read("OUT.TXT"), first);
 }
 
 // Hostile bytes: NUL, quotes, backslashes, control characters and bytes
