@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
         address_form_case{"with_a_password", "/Ekarven.nodes,1:123/45,1:124/67,Se_cRet", echo_switch + ",Se_cRet"},
         address_form_case{"leading_zeros_kept_in_the_origin_line", "/EKARVEN.NODES,1:0123/045,2:0124/0067",
                           "/EKARVEN.NODES,1,0123,045,2,0124,0067"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct refused_echo_case {
     const char* name;
@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
         refused_echo_case{"accepted_then_refused", {"/N102", "/EAREA,1,102,0,1,102,57", "/EAREA,1,102,0,1,102,X", "-o",
                                                     "inbound/"},
                           "WARNING Invalid ECHO address >X<"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

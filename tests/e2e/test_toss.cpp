@@ -441,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
         forgery_case{"area_with_a_cr", {"/N102"}, "", "KARVEN\r\x01MSGID:"},
         forgery_case{"area_with_a_blank", {"/N102"}, "", "KARVEN NODES"},
         forgery_case{"area_with_a_tab", {"/N102"}, "", "KARVEN\tNODES"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

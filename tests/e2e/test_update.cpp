@@ -733,7 +733,7 @@ INSTANTIATE_TEST_SUITE_P(
                       read_file_case{"diff_appended_by_another_path", {"/A", "/O./NODEDIFF.191"}, "./NODEDIFF.191"},
                       read_file_case{"diff_through_a_hard_link", {"/Otwin.txt"}, "twin.txt"},
                       read_file_case{"diff_skipped_as_older", {"/ONODEDIFF.184"}, "NODEDIFF.184"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace karven::test

@@ -852,7 +852,7 @@ INSTANTIATE_TEST_SUITE_P(
         link_case{"others_link_to_a_hard_linked_file",  01777, false,  true,   false,    true,  false},
         link_case{"own_link_appended_to",               01777, false,  false,  false,    false, true,  true},
         link_case{"others_link_appended_to",            01777, false,  true,   false,    false, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ----------------------------------------- appenders to one file at once
 

@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         message_case{"control_bytes_and_delete", {std::string("\t\x7f\0\x1b[2J\x0e\r\n", 10)}, "????[2J?\r\n"},
         message_case{"start_inside_a_line_is_kept", {"x SEEN-BY: --- AREA:\r\n"}, "x SEEN-BY: --- AREA:\r\n"},
         message_case{"high_bytes_kept", {"\x80\x9b\xff\r\n"}, "\x80\x9b\xff\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Megabytes of message text written in small pieces, in each of the ways
 // a layout writes, come out as the same text written whole: the check
