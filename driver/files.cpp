@@ -7,6 +7,7 @@
 #include "driver/update.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"
+#include "nodelist/list_names.hpp"
 #include "platform/bytes.hpp"
 #include "platform/clock.hpp"
 #include "platform/folder.hpp"
@@ -32,25 +33,17 @@ namespace {
 constexpr int packet_name_tries = 60;
 
 
-// ".ddd" and the two-digit tail "dd" of the day number of the most recent
-// Friday, read from the clock once.
+// ".ddd" and ".Zdd" of the day number of the most recent Friday, read
+// from the clock once.
 struct day_names {
     std::string extension;
-    std::string tail;
+    std::string archive;
 };
 
 day_names read_day_names() {
-    char text[16];
-    std::snprintf(text, sizeof text, ".%3.3i", nodelist_day());
-    return {text, std::string(text + 2)};
+    const int day = nodelist_day();
+    return {list_extension(day), archive_extension(day)};
 }
-
-std::string with_case(std::string text, char (*change)(char)) {
-    for (char& c : text) c = change(c);
-    return text;
-}
-
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 }  // namespace
 
@@ -94,7 +87,7 @@ bool report_read_failure(const text_input& in, const std::string& name) {
 std::vector<std::string> other_case_names(const std::string& path) {
     const std::string folder = folder_part(path), base = base_name(path);
     std::vector<std::string> names;
-    for (const std::string& other : {with_case(base, upper_ascii), with_case(base, lower_ascii)})
+    for (const std::string& other : {upper_case(base), lower_case(base)})
         if (other != base && (names.empty() || names.back() != folder + other)) names.push_back(folder + other);
     return names;
 }
@@ -158,7 +151,7 @@ int select_named_input() {
     const std::string typed = options.in_name;
     const day_names day = read_day_names();
     std::vector<tried_name> tried = {{typed, error}};
-    for (const std::string& name : {typed + day.extension, typed + ".Z" + day.tail}) {
+    for (const std::string& name : {typed + day.extension, typed + day.archive}) {
         error = open_nodelist(name);
         if (error != 0) {
             tried.push_back({name, error});
@@ -182,8 +175,8 @@ int select_named_input() {
 // and in lower case; else the newest list so named in the folder.
 int select_default_input() {
     const day_names day = read_day_names();
-    const std::string names[] = {"NODELIST" + day.extension, "nodelist" + day.extension, "NODELIST.Z" + day.tail,
-                                 "nodelist.z" + day.tail};
+    const std::string names[] = {"NODELIST" + day.extension, "nodelist" + day.extension, "NODELIST" + day.archive,
+                                 "nodelist" + lower_case(day.archive)};
     std::vector<tried_name> tried;
     for (std::size_t i = 0; i < std::size(names); ++i) {
         options.in_name = names[i];

@@ -2,6 +2,7 @@
 #include "driver/newest_list.hpp"
 
 #include "nodelist/address.hpp"
+#include "nodelist/list_names.hpp"
 #include "platform/clock.hpp"
 #include "platform/folder.hpp"
 
@@ -19,13 +20,6 @@ struct aged_list {
     int days_back = 0;  // from today to the list's day
     int rank = 0;       // NODELIST.ddd, nodelist.ddd, NODELIST.Zdd, nodelist.zdd
 };
-
-// The weekly names: the prefix and how many digits of the day follow it.
-struct weekly_name {
-    std::string_view prefix;
-    std::size_t digits;
-};
-constexpr weekly_name weekly_names[] = {{"NODELIST.", 3}, {"nodelist.", 3}, {"NODELIST.Z", 2}, {"nodelist.z", 2}};
 
 // How many days lie between the list's day and today, when `name` is a
 // weekly name.

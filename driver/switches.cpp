@@ -462,9 +462,7 @@ std::string make_packet_name(std::time_t when) {
 }
 
 void read_switch(const std::string& argument) {
-    std::string upper = argument;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string upper = upper_case(argument);
     if (!looks_like_switch(upper)) {
         report_bare_argument(argument);
         return;

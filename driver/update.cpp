@@ -290,16 +290,6 @@ bool drop_copies_of_one_day(std::vector<diff_file>& diffs, const std::optional<l
     return true;
 }
 
-// Three digits at the end of a name behind its last dot: "198" of
-// "NODEDIFF.198"; empty when there are none.
-std::string day_extension(const std::string& name) {
-    const std::string base = base_name(name);
-    const std::size_t dot = base.rfind('.');
-    if (dot == std::string::npos || base.size() - dot != 4) return {};
-    const std::string digits = base.substr(dot + 1);
-    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ? digits : "";
-}
-
 // The old list's name with the new list's day number as its extension:
 // the day its first line states, else the diff's (or its member's) own.
 std::string new_list_name(const std::string& old_name, const diff_file& diff) {
@@ -310,8 +300,8 @@ std::string new_list_name(const std::string& old_name, const diff_file& diff) {
         std::snprintf(text, sizeof text, "%03d", date->day);
         day = text;
     }
-    if (day.empty()) day = day_extension(diff.name);
-    if (day.empty()) day = day_extension(diff.member);
+    if (day.empty()) day = three_digit_extension(diff.name);
+    if (day.empty()) day = three_digit_extension(diff.member);
     if (day.empty()) return {};
     const std::string base = base_name(old_name);
     return folder_part(old_name) + base.substr(0, base.rfind('.')) + "." + day;

@@ -179,39 +179,4 @@ diff_outcome apply_nodediff(text_input& old_list, text_input& diff, text_output&
     return result;
 }
 
-std::optional<list_date> read_list_date(std::string_view first_line) {
-    static constexpr std::string_view key = "DAY NUMBER";
-    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t at = 0;
-    while (at + key.size() <= first_line.size() && !matches_at(first_line.data() + at, key)) ++at;
-    if (at + key.size() > first_line.size()) return std::nullopt;
-    std::size_t pos = first_line.find_first_not_of(' ', at + key.size());
-    const std::size_t digits_end = std::min(first_line.find_first_not_of("0123456789", pos), first_line.size());
-    if (pos == std::string_view::npos || digits_end == pos || digits_end - pos > 3) return std::nullopt;
-    list_date date;
-    for (; pos < digits_end; ++pos) date.day = date.day * 10 + (first_line[pos] - '0');
-    if (date.day < 1 || date.day > 366) return std::nullopt;
-    // The year: the last run of exactly four digits before "Day number".
-    for (std::size_t end = at; end > 0;) {
-        if (!is_digit(first_line[end - 1])) {
-            --end;
-            continue;
-        }
-        std::size_t begin = end;
-        while (begin > 0 && is_digit(first_line[begin - 1])) --begin;
-        if (end - begin == 4) {
-            for (std::size_t i = begin; i < end; ++i) date.year = date.year * 10 + (first_line[i] - '0');
-            break;
-        }
-        end = begin;
-    }
-    return date;
-}
-
-bool is_later(const list_date& a, const list_date& b) {
-    if (a.year != 0 && b.year != 0) return a.year != b.year ? a.year > b.year : a.day > b.day;
-    const int ahead = (a.day - b.day + 366) % 366;
-    return ahead > 0 && ahead < 183;
-}
-
 }  // namespace karven

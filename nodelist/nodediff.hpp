@@ -16,6 +16,7 @@
 #pragma once
 
 #include "nodelist/line_reader.hpp"
+#include "nodelist/list_names.hpp"
 #include "platform/output.hpp"
 
 #include <cstddef>
@@ -71,17 +72,5 @@ struct diff_outcome {
 // list into `out` with put_bytes. Stops at the first fault; the caller
 // then drops what `out` holds.
 [[nodiscard]] diff_outcome apply_nodediff(text_input& old_list, text_input& diff, text_output& out);
-
-// The date a list's first line gives it: its day number behind "Day
-// number", and the year written before that (0 when none is).
-struct list_date {
-    int year = 0;
-    int day = 0;
-};
-[[nodiscard]] std::optional<list_date> read_list_date(std::string_view first_line);
-
-// True when the list of date `a` comes after that of `b`; without a year on
-// either side, a day up to half a year ahead, counting across New Year.
-[[nodiscard]] bool is_later(const list_date& a, const list_date& b);
 
 }  // namespace karven

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -267,7 +268,18 @@ inline bool has_comma_pair(const line_scan& scan) {
     return pairs != 0;
 }
 
+// Letter case of a to z alone: nodelist text, names and switches are
+// ASCII whatever the locale.
 inline char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+inline char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+inline std::string upper_case(std::string text) {
+    for (char& c : text) c = upper_ascii(c);
+    return text;
+}
+inline std::string lower_case(std::string text) {
+    for (char& c : text) c = lower_ascii(c);
+    return text;
+}
 
 // Whether the byte `c` of a line stands for `wanted`, a byte of a search
 // text in upper case: letter case is ignored, and a blank of the text

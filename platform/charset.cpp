@@ -1,6 +1,8 @@
 // platform/charset: code pages through iconv, UTF-8 checked by hand.
 #include "platform/charset.hpp"
 
+#include "platform/bytes.hpp"
+
 #include <cerrno>
 #include <cstdint>
 #include <clocale>
@@ -19,7 +21,7 @@ constexpr char replacement[] = "\xEF\xBF\xBD";  // U+FFFD
 bool is_utf8_name(std::string_view name) {
     std::string n;
     for (char c : name)
-        if (c != '-' && c != '_') n += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (c != '-' && c != '_') n += upper_ascii(c);
     return n == "UTF8";
 }
 
@@ -77,7 +79,7 @@ char32_t simple_upper(char32_t c) {
 }
 
 void fold_ascii(list_charset& cs) {
-    for (std::size_t b = 0; b < 256; ++b) cs.fold[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+    for (std::size_t b = 0; b < 256; ++b) cs.fold[b] = static_cast<unsigned char>(upper_ascii(static_cast<char>(b)));
 }
 
 // Each byte of the code page whose letter has an upper case in the page

@@ -1,7 +1,7 @@
 // The date a list's first line gives it, and which of two lists is later:
 // what puts a folder's nodediffs in order and tells an older diff from a
 // missing one.
-#include "nodelist/nodediff.hpp"
+#include "nodelist/list_names.hpp"
 
 #include <gtest/gtest.h>
 
