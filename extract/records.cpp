@@ -14,6 +14,7 @@
 #include "layouts/records.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"
+#include "nodelist/list_names.hpp"
 #include "nodelist/place.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
@@ -26,22 +27,6 @@
 namespace karven {
 
 namespace {
-
-// The nodelist's day: the number behind "Day number" in its first line,
-// else its name's three-digit extension; -1 when neither has one.
-int read_day(std::string_view first_line) {
-    constexpr std::string_view marker = "Day number ";
-    if (const std::size_t at = first_line.find(marker); at != std::string_view::npos) {
-        std::size_t end = at + marker.size();
-        while (end < first_line.size() && first_line[end] >= '0' && first_line[end] <= '9') ++end;
-        const int day = read_number(first_line.substr(at + marker.size(), end - at - marker.size()));
-        if (day >= 0) return day;
-    }
-    const std::string name = nodelist_shown_name();
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && name.size() - dot == 4) return read_number(name.substr(dot + 1));
-    return -1;
-}
 
 // One entry as the scan meets it.
 struct scanned_entry {
@@ -77,7 +62,7 @@ void scan_entries(node_place& place, int& day, Visit visit) {
             take_line(nodelist_file, block, begin, end);
             begin = end;
             const std::string_view body = line_body(line.node_line);
-            if (first) day = read_day(body);
+            if (first) day = read_list_day(body, nodelist_shown_name());
             first = false;
             if (body.empty() || body[0] == ';') continue;
             scanned_entry e{sight.scanned ? split_scanned(body, scan) : split_entry(body, slack()), entry_kind::node, -1};

@@ -46,6 +46,38 @@ INSTANTIATE_TEST_SUITE_P(
         date_case{"day_number_at_the_end", ";A 1986 Day number", std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// The day the records give each entry is the one the update orders the
+// list by, else the name's; the first rows are first lines the records
+// once read by a rule of their own.
+struct day_case {
+    const char* name;
+    std::string first_line;
+    std::string list_name;
+    int day;
+};
+
+void PrintTo(const day_case& c, std::ostream* os) { *os << c.name; }
+
+class ListDay : public ::testing::TestWithParam<day_case> {};
+
+TEST_P(ListDay, IsTheFirstLinesElseTheNames) {
+    const day_case& c = GetParam();
+    EXPECT_EQ(read_list_day(c.first_line, c.list_name), c.day);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ListDay,
+    ::testing::Values(day_case{"lower_case_day_number", ";A othernet list, 2023 -- day number 5 : 1", "NODELIST.357", 5},
+                      day_case{"two_blanks_before_the_day", ";A 2023 -- Day number  122 : 1", "NODELIST.357", 122},
+                      day_case{"day_zero_is_the_names", ";A 2023 -- Day number 0 : 1", "NODELIST.357", 357},
+                      day_case{"day_of_four_digits_is_the_names", ";A 2023 -- Day number 1234", "NODELIST.357", 357},
+                      day_case{"stated_day", ";A Friday, May 2, 2014 -- Day number 122 : 22374", "NODELIST.357", 122},
+                      day_case{"no_day_number", ";A Friday, May 2, 2014 : 22374", "lists/nodelist.009", 9},
+                      day_case{"name_without_digits", ";A Friday, May 2, 2014", "NODELIST.TXT", -1},
+                      day_case{"dot_in_the_folder_only", ";A Friday, May 2, 2014", "old.123/NODELIST", -1},
+                      day_case{"archive_name", ";A Friday", "NODELIST.Z57", -1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(ListOrder, LaterCountsAcrossNewYear) {
     // With years on both sides the years decide first.
     EXPECT_TRUE(is_later({2015, 5}, {2014, 360}));
