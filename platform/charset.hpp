@@ -32,8 +32,15 @@ extern list_charset list_chars;
 
 // Makes `cs` the character set that iconv knows as `name` ("utf-8", "cp437",
 // "cp866", "latin1", any letter case). Returns false when iconv does not
-// know it, or it is no single-byte set and not UTF-8.
+// know it, or it is neither UTF-8 nor a single-byte set whose bytes below
+// 128 are ASCII.
 [[nodiscard]] bool choose_charset(list_charset& cs, std::string_view name);
+
+// The code page that uchardet reads in `sample` (lines of a list that hold
+// bytes above 127), as iconv knows it: UTF-8 or one of the Cyrillic sets
+// ("IBM866", "WINDOWS-1251", "KOI8-R", ...). Empty when the detector is
+// unsure or names a set it does not tell apart from cp437.
+[[nodiscard]] std::string detect_code_page(std::string_view sample);
 
 // True when every byte above 127 of `text` belongs to a whole UTF-8
 // sequence. `tail` is set to the bytes at the end that begin a sequence
