@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       archive_kind{"bzip2", "bzip2", "bzip2", "NODELIST.B22", "(bzip2 -c NODELIST.122 > NODELIST.B22)", "a bzip2-compressed file"},
                       archive_kind{"xz", "xz", "xz-utils", "nodelist.xz", "(xz -c NODELIST.122 > nodelist.xz)", "an xz-compressed file"},
                       archive_kind{"zstd", "zstd", "zstd", "NODELIST.ZST", "(zstd -q -c NODELIST.122 > NODELIST.ZST)", "a zstd-compressed file"},
+                      archive_kind{"tar", "tar", "tar", "NODELIST.TAR", "tar cf NODELIST.TAR NODELIST.122"},
+                      archive_kind{"tar_posix", "tar", "tar", "nodelist.tar", "tar --format=posix -cf nodelist.tar NODELIST.122"},
                       archive_kind{"tar_gzip", "tar", "tar", "nodelist.tgz", "tar czf nodelist.tgz NODELIST.122"},
                       archive_kind{"tar_xz", "tar", "tar", "NODELIST.TXZ", "tar cJf NODELIST.TXZ NODELIST.122"}),
     [](const auto& info) {
@@ -294,12 +296,15 @@ const std::string arc_bytes = std::string("\x1a\x08NODELIST.122\0\x10\0\0\0", 19
 const std::string arj_bytes = std::string("\x60\xea\x22\x00\x1e\x0b\x01\x02", 8) + std::string(40, '\0');
 // The end record of a ZIP that holds nothing.
 const std::string empty_zip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+// What "gzip -c < /dev/null" writes.
+const std::string gzip_of_nothing = std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x03\x00", 12) + std::string(8, '\0');
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RefusedArchive,
     ::testing::Values(refused_case{"arc", arc_bytes, "", ": an ARC archive; unpack it first"},
                       refused_case{"arj", arj_bytes, "", ": an ARJ archive; unpack it first"},
-                      refused_case{"zip_without_a_file", empty_zip, "the archive holds no file", ""}),
+                      refused_case{"zip_without_a_file", empty_zip, "the archive holds no file", ""},
+                      refused_case{"gzip_of_nothing", gzip_of_nothing, "the compressed file is empty", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct made_refusal {
