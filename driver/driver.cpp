@@ -92,6 +92,7 @@ void reset_run() {
     open_console(console, "CON");
     error_console = text_output{};
     messages = message_choice{};
+    show_names_in(nullptr);
 }
 
 // True once nothing more is to be read or written: the nodelist could not
@@ -195,6 +196,15 @@ void settle_charset() {
         options.sysinfo_text = text;
     }
     if (convert_output) out_file->to_utf8 = &list_chars;
+}
+
+// Names in messages to a terminal whose locale is UTF-8 are shown in
+// UTF-8, in the named character set, cp437 until the list's is found, and
+// the list's from then on.
+void show_names_on_terminal() {
+    if (!::isatty(messages.stream->fd) || locale_charset() != "UTF-8") return;
+    if (options.charset == "auto" || !choose_charset(list_chars, options.charset)) (void)choose_charset(list_chars, "CP437");
+    show_names_in(&list_chars);
 }
 
 // /F looks nodes up by address and takes no other selection.
@@ -339,6 +349,7 @@ int run_karven(int argc, char** argv) {
         read_switches(arguments);
     }
     choose_message_stream(listing_goes_to_standard_output());
+    show_names_on_terminal();
 
     int result = argc < 2 ? 1 : open_files();
     bool found = false;

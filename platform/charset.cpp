@@ -232,6 +232,52 @@ char* convert_to_utf8(list_charset& cs, std::string_view text, char* to, bool ke
     return to;
 }
 
+namespace {
+
+// True for the UTF-8 of a C1 control, U+0080 to U+009F.
+bool is_c1(std::string_view utf8) {
+    return utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<unsigned char>(utf8[1]) < 0xA0;
+}
+
+}  // namespace
+
+std::string name_to_utf8(std::string_view name, const list_charset& cs) {
+    std::size_t tail = 0;
+    const bool utf8 = cs.utf8 || (is_utf8(name, tail) && tail == 0);
+    std::string shown;
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t length = 1;
+        std::string_view piece = name.substr(i, 1);
+        if (p[i] >= 0x80 && utf8) {
+            const int n = sequence_length(p + i, name.size() - i);
+            if (n > 0) length = static_cast<std::size_t>(n);
+            piece = n > 0 ? name.substr(i, length) : std::string_view(replacement, 3);
+        } else if (p[i] >= 0x80) {
+            piece = std::string_view(cs.high[p[i] - 128].data(), cs.high_length[p[i] - 128]);
+        }
+        shown += is_c1(piece) ? std::string_view("?") : piece;
+        i += length;
+    }
+    return shown;
+}
+
+std::string without_c1(std::string_view name, const list_charset& cs) {
+    std::string kept;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (cs.utf8 && is_c1(name.substr(i, 2))) {
+            kept += '?';
+            ++i;
+        } else if (!cs.utf8 && b >= 0x80 && is_c1({cs.high[b - 128].data(), cs.high_length[b - 128]})) {
+            kept += '?';
+        } else {
+            kept += name[i];
+        }
+    }
+    return kept;
+}
+
 std::string locale_charset() {
     static const std::string name = [] {
         std::setlocale(LC_CTYPE, "");

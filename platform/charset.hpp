@@ -60,6 +60,17 @@ char* convert_to_utf8(list_charset& cs, std::string_view text, char* to, bool ke
 // number of list bytes it took (a UTF-8 sequence: 1 to 4).
 std::size_t convert_high_byte(list_charset& cs, const char* from, std::size_t left, char*& to);
 
+// A name (of a file, of an archive's member) in UTF-8 for a terminal: as
+// it stands when it is UTF-8 already, as Linux names mostly are; else its
+// bytes above 127 converted from `cs` like the list's. A C1 control
+// (U+0080 to U+009F, which a terminal may obey: U+009B is CSI), however it
+// came, is written as "?".
+[[nodiscard]] std::string name_to_utf8(std::string_view name, const list_charset& cs);
+
+// `name` with "?" for each byte (a sequence in a UTF-8 list) that would be
+// a C1 control once converted from `cs`.
+[[nodiscard]] std::string without_c1(std::string_view name, const list_charset& cs);
+
 // The character set of the user's locale (LC_CTYPE), as iconv knows it.
 [[nodiscard]] std::string locale_charset();
 
