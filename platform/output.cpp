@@ -376,8 +376,8 @@ void print_list(text_output& out, std::string_view format, std::initializer_list
 }
 
 namespace {
-const list_charset* name_charset = nullptr;
 
+const list_charset* name_charset = nullptr;
 
 std::string without_controls(std::string_view name) {
     std::string shown(name);
@@ -385,6 +385,7 @@ std::string without_controls(std::string_view name) {
         if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
     return shown;
 }
+
 }  // namespace
 
 std::string listed_name(std::string_view name, const text_output& out) {
