@@ -142,8 +142,8 @@ std::string detected_code_page(const charset_sample& sample) {
 // 127 (then until a byte shows it is not, and cp437 from there on), else
 // the detector's code page.
 void detect_piped_charset() {
-    std::span<const char> head = peek_first_bytes(nodelist_file);
-    if (!nodelist_file.at_end) head = head.first(line_begin(head, head.size()));  // whole lines
+    // A sequence cut at the end of the bytes is not judged (is_utf8's tail).
+    const std::span<const char> head = peek_first_bytes(nodelist_file);
     const std::string_view text(head.data(), head.size());
     std::size_t tail = 0;
     if (is_utf8(text, tail)) {

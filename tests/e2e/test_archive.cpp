@@ -375,6 +375,26 @@ TEST(ArchiveName, TellsNothing) {
     }
 }
 
+// A text that has "ustar" where a tar header has it, and digits where the
+// header's checksum stands, is still text: the checksum does not fit.
+TEST(ArchiveName, TextLikeATarHeaderIsText) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    std::string comment = ";S Phones of net 102: ";
+    comment += std::string(148 - comment.size(), '.') + "12345670, 1-555-0120" + std::string(257 - 168, '.') + "ustar 00";
+    std::vector<std::string> lines = {comment, "Host,102,Bay_Net,Port_Ellery,Marla_Fenwick,1-555-0120,9600,CM"};
+    for (int node = 1; node <= 9; ++node) lines.push_back("," + std::to_string(node) + ",Node,Port_Ellery,Sysop,1-555-0121,9600");
+    const std::string list = dos_text(lines);
+    ASSERT_GE(list.size(), 512u) << "a tar header's length";
+    ASSERT_EQ(list.substr(148, 8), "12345670");
+    ASSERT_EQ(list.substr(257, 5), "ustar");
+    dir.write("NODELIST.122", list);
+    const program_result r = run_karven(dir, {.args = {"/INODELIST.122", "/OOUT.TXT", "/C"}, .clock = monday});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.console.find("archive"), std::string::npos) << r.console;
+    EXPECT_EQ(dir.read("OUT.TXT"), crlf(comment + "\n"));
+}
+
 // The output may not be the archive the nodelist is read from.
 TEST(ArchiveName, IsRefusedAsTheOutput) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";

@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         code_page_case{"pipe_with_cp437_after_the_first_block", "CP437", {}, german, true, 5000},
         code_page_case{"pipe_with_utf8_after_the_first_block", "UTF-8", {}, russian, true, 5000},
         code_page_case{"file_with_cp866_far_from_its_start", "CP866", {}, russian, false, 5000},
+        // A file is sampled on past its first block that is no UTF-8.
+        code_page_case{"file_with_a_box_first_and_cp866_far_on", "CP866", {box_header[0]}, russian, false, 5000},
         // Named, the set is not guessed; a switch overrides the environment.
         code_page_case{"environment_names_the_set", "CP866", {}, russian, false, 0, {}, "cp437", "CP437"},
         code_page_case{"switch_with_a_blank_overrides_the_environment", "CP866", {}, russian, false, 0,
