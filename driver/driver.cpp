@@ -29,10 +29,6 @@ namespace karven {
 
 namespace {
 
-constexpr const char* weekday_names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // "Www Mmm DD HH:MM:SS YYYY\n"
 std::string format_greeting_time(const local_time& t) {
     char text[64];

@@ -51,7 +51,9 @@ bool read_value(std::string& value, std::size_t start, std::size_t capacity) {
     return found;
 }
 
-bool has_wildcard(std::string_view argument) { return argument.find_first_of("*?") != std::string_view::npos; }
+// "*" or "?": the wildcards a file name of /I or /O may not hold (a "["
+// is an ordinary byte there, unlike in a /U pattern).
+bool has_dos_wildcard(std::string_view argument) { return argument.find_first_of("*?") != std::string_view::npos; }
 
 // The value of /I and /O: the argument behind the letter as typed, less the
 // blanks and commas directly behind the letter.
@@ -130,7 +132,7 @@ void read_search(std::string_view) {
 // things as if the switch had not been given, and says so now, before a
 // file is looked for under another name.
 void read_file_name(std::string_view argument, std::string& name, bool& given) {
-    if (has_wildcard(argument)) {
+    if (has_dos_wildcard(argument)) {
         warn("Wildcards are not allowed\n");
         given = false;
         return;
@@ -391,26 +393,48 @@ using switch_reader = void (*)(std::string_view argument);
 
 // A switch by its letter ("/J", "-j") or by its long name ("--json"); a
 // long name with a letter is the same switch, its value behind a "=".
+// `value_may_follow`: written without its value ("-o", "--update"), the
+// switch takes the next argument as its value.
 struct switch_entry {
     char letter;
     std::string_view long_name;  // upper case
     switch_reader read;
+    bool value_may_follow = false;
 };
 
 // Letters that are not here are invalid.
 constexpr switch_entry switch_table[] = {
-    {'A', {}, read_append},      {'C', {}, read_comments},       {'D', {}, read_dial},   {'E', {}, read_echo},
-    {'F', "FIND", read_find},    {'I', {}, read_input_name},     {'J', "JSON", read_json}, {'K', {}, read_shrink},
-    {'L', {}, read_labels},      {'N', {}, read_net},            {'O', {}, read_output_name},
-    {'P', {}, read_positional},  {'Q', "QUIET", read_quiet},     {'R', {}, read_raw},    {'S', {}, read_search},
-    {'T', {}, read_terse},       {'U', "UPDATE", read_diff_name},      {'V', "CSV", read_csv}, {0, "CHARSET", read_charset},
+    {'A', {}, read_append},
+    {'C', {}, read_comments, true},
+    {'D', {}, read_dial},
+    {'E', {}, read_echo, true},
+    {'F', "FIND", read_find, true},
+    {'I', {}, read_input_name, true},
+    {'J', "JSON", read_json},
+    {'K', {}, read_shrink, true},
+    {'L', {}, read_labels},
+    {'N', {}, read_net, true},
+    {'O', {}, read_output_name, true},
+    {'P', {}, read_positional, true},
+    {'Q', "QUIET", read_quiet},
+    {'R', {}, read_raw},
+    {'S', {}, read_search, true},
+    {'T', {}, read_terse},
+    {'U', "UPDATE", read_diff_name, true},
+    {'V', "CSV", read_csv},
+    {0, "CHARSET", read_charset, true},
     {0, "TO-UTF8", read_to_utf8},
 };
 
-switch_reader find_switch(char letter) {
+const switch_entry* find_switch_entry(char letter) {
     for (const switch_entry& entry : switch_table)
-        if (entry.letter == letter) return entry.read;
+        if (letter != 0 && entry.letter == letter) return &entry;
     return nullptr;
+}
+
+switch_reader find_switch(char letter) {
+    const switch_entry* entry = find_switch_entry(letter);
+    return entry ? entry->read : nullptr;
 }
 
 // The entry of "--NAME" or "--NAME=value", in any letter case; null when
@@ -425,7 +449,10 @@ const switch_entry* find_long_switch(std::string_view argument) {
 }
 
 // The switches whose value may be the next argument.
-bool takes_value(char letter) { return letter != 0 && std::string_view("IONKSCPEUF").find(letter) != std::string_view::npos; }
+bool takes_value(char letter) {
+    const switch_entry* entry = find_switch_entry(letter);
+    return entry && entry->value_may_follow;
+}
 
 bool looks_like_switch(std::string_view argument) {
     return !argument.empty() && (argument[0] == '/' || argument[0] == '-');
@@ -509,10 +536,10 @@ bool takes_next_argument(std::string_view argument, std::string_view next) {
 std::string long_with_value(int argc, char** argv, int& i) {
     const std::string_view argument = argv[i];
     const switch_entry* entry = find_long_switch(argument);
+    if (!entry || !entry->value_may_follow) return {};
     // --charset has no letter: its value stays behind its "=".
-    const bool charset = entry && entry->read == read_charset;
-    if (!entry || (!charset && !takes_value(entry->letter))) return {};
-    const std::string prefix = charset ? std::string("--charset=") : std::string("/") + entry->letter;
+    const std::string prefix = entry->letter == 0 ? "--" + lower_case(std::string(entry->long_name)) + "="
+                                                  : std::string("/") + entry->letter;
     if (const std::size_t equals = argument.find('='); equals != std::string_view::npos)
         return prefix + std::string(argument.substr(equals + 1));
     return i + 1 < argc ? prefix + argv[++i] : prefix;

@@ -42,7 +42,8 @@ struct update_step {
     std::string new_name;
 };
 
-bool has_wildcard(const std::string& name) { return name.find_first_of("*?[") != std::string::npos; }
+// "*", "?" or "[": a /U value that fnmatch reads as a pattern.
+bool is_name_pattern(const std::string& name) { return name.find_first_of("*?[") != std::string::npos; }
 
 bool file_exists(const std::string& name) { return ::access(name.c_str(), F_OK) == 0; }
 
@@ -78,7 +79,7 @@ struct named_file {
 // (letter case ignored), or the one file, found also under its name in the
 // other letter case. Returns false after saying what is missing.
 bool find_diff_files(const std::string& typed, std::vector<named_file>& names) {
-    if (has_wildcard(typed)) {
+    if (is_name_pattern(typed)) {
         const std::string folder = folder_part(typed), pattern = base_name(typed);
         std::size_t found = 0;
         for (const std::string& name : list_folder(folder)) {
@@ -489,7 +490,7 @@ void note_files_read(const std::vector<diff_file>& diffs, const std::string& old
 // A single diff named without a wildcard is the one asked for: one that
 // does not fit the old list is an error, not a skip.
 bool fits_when_alone(const std::vector<diff_file>& diffs, const std::string& old_name, const std::string& old_first) {
-    const bool catching_up = diffs.size() > 1 || std::any_of(options.diff_names.begin(), options.diff_names.end(), has_wildcard);
+    const bool catching_up = diffs.size() > 1 || std::any_of(options.diff_names.begin(), options.diff_names.end(), is_name_pattern);
     if (catching_up || diffs.front().head.old_first_line == old_first)
         return true;
     say("\n*** %s does not fit %s: it is for %s ***\n", shown_name(diffs.front().name), shown_name(old_name),

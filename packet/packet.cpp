@@ -18,9 +18,6 @@ namespace karven {
 
 namespace {
 
-constexpr const char* month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 void put_word(std::string& record, long value) {
     auto word = static_cast<std::uint16_t>(value);
     record.push_back(static_cast<char>(word & 0xFF));

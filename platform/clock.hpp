@@ -20,6 +20,11 @@ struct local_time {
     int year_day = 0;   // 1 for 1 January .. 366
 };
 
+// English three-letter names, as dates in banners and packets write them.
+inline constexpr const char* month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+inline constexpr const char* weekday_names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
 using clock_source = std::time_t (*)();
 
 // Seconds since the epoch, from the system clock or the pinned source.
