@@ -7,6 +7,7 @@
 #include "driver/run_options.hpp"
 #include "driver/run_status.hpp"
 #include "nodelist/crc.hpp"
+#include "nodelist/list_names.hpp"
 #include "nodelist/nodediff.hpp"
 #include "platform/clock.hpp"
 #include "platform/folder.hpp"
@@ -296,11 +297,8 @@ bool drop_copies_of_one_day(std::vector<diff_file>& diffs, const std::optional<l
 std::string new_list_name(const std::string& old_name, const diff_file& diff) {
     std::string day;
     if (const std::optional<list_date> date = read_list_date(diff.head.new_first_line);
-        diff.head.new_first_line_known && date) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%03d", date->day);
-        day = text;
-    }
+        diff.head.new_first_line_known && date)
+        day = list_extension(date->day).substr(1);
     if (day.empty()) day = three_digit_extension(diff.name);
     if (day.empty()) day = three_digit_extension(diff.member);
     if (day.empty()) return {};
