@@ -162,7 +162,7 @@ std::string detect_code_page(std::string_view sample) {
         answer = name ? name : "";
     }
     uchardet_delete(detector);
-    for (char& c : answer) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    answer = upper_case(answer);
     for (std::string_view name : trusted)
         if (answer == name) return answer;
     return {};
