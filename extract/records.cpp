@@ -114,6 +114,7 @@ struct selection {
     bool in_net = false;     // /N: the entries of the first section whose head has the number
     bool net_taken = false;  // that section has been met
     int wanted_net = read_number(options.net_number);
+    int wanted_zone = options.net_zone.empty() ? -1 : read_number(options.net_zone);  // /N zone:net
     int zone = read_number(options.shrink_zone);
     int region = read_number(options.shrink_region);
     int shrink_net = read_number(options.shrink_net);
@@ -133,7 +134,8 @@ struct selection {
 
     bool in_wanted_net(const scanned_entry& e, const node_place& place) {
         if (is_head(e.kind)) {
-            const bool wanted = e.number == wanted_net && wanted_net >= 0;
+            const bool wanted =
+                e.number == wanted_net && wanted_net >= 0 && (wanted_zone < 0 || place.zone == wanted_zone);
             in_net = !net_taken && wanted;
             if (in_net) net_elsewhere.listed = place.zone;
             else if (wanted) net_elsewhere.add(place.zone);
@@ -163,7 +165,8 @@ struct selection {
             else if (!region_seen && !options.all_regions) say("WARNING - REGION %s not found \n", options.shrink_region);
             else say("WARNING - NET %s not found \n", options.shrink_net);
         } else if (options.net_mode && !options.sysinfo_mode) {
-            say("\nNet %s not found in %s\n", options.net_number, nodelist_shown_name());
+            const std::string zone_part = options.net_zone.empty() ? std::string() : options.net_zone + ":";
+            say("\nNet %s%s not found in %s\n", zone_part, options.net_number, nodelist_shown_name());
         } else if (search) {
             say("\nUnable to find listing for >%s<\n", options.sysinfo_text);
         } else {
