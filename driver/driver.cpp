@@ -3,7 +3,7 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
+#include "platform/messages.hpp"
 #include "driver/switches.hpp"
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
@@ -89,7 +89,7 @@ int answer_help_or_version(int argc, char** argv) {
 
 void reset_run() {
     reset_run_options();
-    reset_run_status();
+    reset_messages();
     reset_line_state();
     reset_listing_state();
     close_input(nodelist_file);
@@ -101,7 +101,6 @@ void reset_run() {
     console = text_output{};
     open_console(console, "CON");
     error_console = text_output{};
-    messages = message_choice{};
 }
 
 // True once nothing more is to be read or written: the nodelist could not

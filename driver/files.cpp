@@ -3,7 +3,7 @@
 
 #include "driver/newest_list.hpp"
 #include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
+#include "platform/messages.hpp"
 #include "driver/update.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"

@@ -17,7 +17,7 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
+#include "platform/messages.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"

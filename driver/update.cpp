@@ -5,7 +5,7 @@
 #include "driver/files.hpp"
 #include "driver/newest_list.hpp"
 #include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
+#include "platform/messages.hpp"
 #include "nodelist/crc.hpp"
 #include "nodelist/nodediff.hpp"
 #include "platform/clock.hpp"

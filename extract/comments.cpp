@@ -11,6 +11,7 @@
 #include "layouts/records.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
+#include "platform/messages.hpp"
 #include "platform/output.hpp"
 
 #include <cstring>

@@ -14,6 +14,7 @@
 #include "layouts/layouts.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
+#include "platform/messages.hpp"
 #include "platform/output.hpp"
 
 #include <cstring>

@@ -10,7 +10,7 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
+#include "platform/messages.hpp"
 #include "layouts/records.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"

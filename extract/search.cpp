@@ -12,6 +12,7 @@
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
+#include "platform/messages.hpp"
 #include "platform/output.hpp"
 
 #include <cstdint>

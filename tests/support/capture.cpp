@@ -4,6 +4,7 @@
 #include "driver/files.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/clock.hpp"
+#include "platform/messages.hpp"
 #include "platform/output.hpp"
 #include "platform/whole_file.hpp"
 
