@@ -301,8 +301,15 @@ int run_karven(int argc, char** argv) {
         options.net_mode = true;
     }
     int result = argc < 2 ? 1 : 0;
-    if (result == 0 && refused) say("\nNothing read or written: a switch above was refused\n");
-    else if (result == 0) result = open_files();
+    if (result == 0 && refused) {
+        // A packet asked for and refused: whatever else the run would write
+        // (a listing on the terminal, the /O folder as a file name, an
+        // updated nodelist) is not what was asked.
+        if (options.echo_given && !options.opt_echo) say("\nNO VALID ECHO INFORMATION, NOTHING WRITTEN\n");
+        else say("\nNothing read or written: a switch above was refused\n");
+    } else if (result == 0) {
+        result = open_files();
+    }
     bool found = false;
 
     if (result == 0 && !refused && !options.update_only) {

@@ -294,7 +294,6 @@ int open_packet(const std::string& prefix) {
         progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
         const int error = open_new_file(output_file, std::move(names));
         if (error != 0) return fail_output_device(error);
-        output_file.blank_nul = true;
         output_file.on_failure = halt_reading;
         out_file = &output_file;
         return 0;
@@ -367,7 +366,8 @@ bool asks_for_extraction() {
 }
 
 bool listing_goes_to_standard_output() {
-    if (options.opt_echo) return false;
+    // A refused /E writes no listing at all.
+    if (options.opt_echo || options.echo_given) return false;
     // A run that only updates the nodelist lists nothing.
     if (!options.diff_names.empty() && !asks_for_listing()) return false;
     return !options.have_output || names_console(options.out_name) || is_standard_output(options.out_name);

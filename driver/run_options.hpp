@@ -23,6 +23,7 @@ struct run_options {
     bool opt_positional = false;  // /P: columns chosen by positional_letters
     bool opt_labels = false;      // /L: mailing labels
     bool opt_echo = false;        // /E: the output is an echomail packet
+    bool echo_given = false;      // an /E was given; without opt_echo it was refused
     bool opt_shrink = false;      // /K: a shrunk nodelist of a zone, region or net
     bool all_regions = false;     // /K named a zone only
     bool all_nets = false;        // /K named a zone and a region only

@@ -26,6 +26,7 @@
 #include "platform/output.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string_view>
 #include <sys/stat.h>
@@ -235,40 +236,113 @@ bool is_address_value(std::string_view value, bool zone) {
     return !zone || number > 0;
 }
 
-void read_echo(std::string_view argument) {
-    struct address_field {
-        std::string* value;
-        bool zone;
-    };
-    const address_field addresses[] = {
-        {&options.host_zone, true}, {&options.host_net, false}, {&options.host_node, false},
-        {&options.your_zone, true}, {&options.your_net, false}, {&options.your_node, false},
-    };
-    bool complete = read_value(options.echo_area, first_value, 19);
-    std::size_t pos = line.field_pos;
-    for (const address_field& f : addresses) {
-        if (!complete) break;
-        complete = read_whole_value(*f.value, pos);
+enum class echo_reading { accepted, incomplete, refused };
+
+struct echo_field {
+    std::string* value;
+    bool zone;
+};
+
+// The six address values of /E: the host's, then the user's own.
+constexpr std::size_t echo_field_count = 6;
+std::array<echo_field, echo_field_count> echo_fields() {
+    return {{{&options.host_zone, true}, {&options.host_net, false}, {&options.host_node, false},
+             {&options.your_zone, true}, {&options.your_net, false}, {&options.your_node, false}}};
+}
+
+echo_reading refuse_echo_address(std::string_view typed) {
+    warn("WARNING Invalid ECHO address >%s<\n\n", shown_name(typed));
+    return echo_reading::refused;
+}
+
+// The area tag of /E: the text up to the first comma, less the blanks
+// around it. Leaves `pos` behind that comma.
+std::string read_echo_area(std::size_t& pos) {
+    const std::string_view text = line.node_line;
+    const std::size_t begin = std::min(text.size(), text.find_first_not_of(" ,", first_value));
+    const std::size_t comma = std::min(text.size(), text.find(',', begin));
+    pos = std::min(text.size(), comma + 1);
+    std::string_view area = text.substr(begin, comma - begin);
+    while (!area.empty() && area.back() == ' ') area.remove_suffix(1);
+    return std::string(area);
+}
+
+// An area tag is printable: a blank or a control byte would make another
+// tag, or another line, of the area line.
+bool is_area_tag(std::string_view area) {
+    return std::none_of(area.begin(), area.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 127; });
+}
+
+// The six values one by one, the first of them already read.
+echo_reading read_echo_values(std::string first, std::size_t pos) {
+    const auto fields = echo_fields();
+    *fields[0].value = std::move(first);
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        if (!read_whole_value(*fields[i].value, pos)) return echo_reading::incomplete;
         pos = line.field_pos;
     }
-    if (complete) {
-        // A value the packet header cannot hold would be wrapped there and
-        // shown otherwise in the origin line: no packet is made.
-        for (const address_field& f : addresses) {
-            if (is_address_value(*f.value, f.zone)) continue;
-            warn("WARNING Invalid ECHO address >%s<\n\n", *f.value);
-            options.opt_echo = false;
-            return;
-        }
+    // A value the packet header cannot hold would be wrapped there and
+    // shown otherwise in the origin line: no packet is made.
+    for (const echo_field& f : fields)
+        if (!is_address_value(*f.value, f.zone)) return refuse_echo_address(*f.value);
+    return echo_reading::accepted;
+}
+
+// "zone:net/node" into three of the fields, as typed. False unless each
+// part is a number /E takes.
+bool split_echo_address(std::string_view text, const echo_field* fields) {
+    const std::size_t colon = text.find(':'), slash = text.find('/');
+    if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) return false;
+    const std::string_view parts[] = {text.substr(0, colon), text.substr(colon + 1, slash - colon - 1),
+                                      text.substr(slash + 1)};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!is_address_value(parts[i], fields[i].zone)) return false;
+    for (std::size_t i = 0; i < 3; ++i) fields[i].value->assign(parts[i]);
+    return true;
+}
+
+// The host's address and the user's own, as people write them.
+echo_reading read_echo_addresses(const std::string& host, std::size_t pos) {
+    const auto fields = echo_fields();
+    if (!split_echo_address(host, &fields[0])) return refuse_echo_address(host);
+    std::string own;
+    if (!read_whole_value(own, pos)) return echo_reading::incomplete;
+    if (!split_echo_address(own, &fields[3])) return refuse_echo_address(own);
+    return echo_reading::accepted;
+}
+
+void read_echo(std::string_view argument) {
+    options.echo_given = true;
+    std::size_t pos = first_value;
+    const std::string area = read_echo_area(pos);
+    if (!area.empty() && !is_area_tag(area)) {
+        warn("WARNING Invalid ECHO area >%s<: an area tag has no blank and no control character\n\n",
+             shown_name(area));
+        options.opt_echo = false;
+        return;
+    }
+    options.echo_area = area.substr(0, 19);
+    std::string first;
+    echo_reading reading = echo_reading::incomplete;
+    if (!area.empty() && read_whole_value(first, pos)) {
+        const bool as_addresses = first.find_first_of(":/") != std::string::npos;
+        reading = as_addresses ? read_echo_addresses(first, line.field_pos)
+                               : read_echo_values(std::move(first), line.field_pos);
+    }
+    if (reading == echo_reading::refused) {
+        options.opt_echo = false;
+        return;
+    }
+    if (reading == echo_reading::accepted) {
         options.opt_echo = true;
-        options.packet_password = read_password(argument, pos);
+        options.packet_password = read_password(argument, line.field_pos);
     }
     if (options.opt_echo) {
         options.packet_time = read_clock();
         options.packet_name = make_packet_name(options.packet_time);
     } else {
         warn("WARNING Incomplete ECHO information. \n"
-             "    (seven values are needed: area,hzone,hnet,hnode,zone,net,node)\n\n");
+             "    (area,hzone:hnet/hnode,zone:net/node or the seven values area,hzone,hnet,hnode,zone,net,node)\n\n");
     }
 }
 

@@ -2,7 +2,7 @@
 //
 // Each text line starts with SO (0x0E), which selects double-width print up
 // to the end of the line, is centred on a 17-column line and is followed by
-// an empty line.
+// an empty line. A packet's message is read, not printed: it gets no SO.
 #include "layouts/layouts.hpp"
 
 #include "driver/files.hpp"
@@ -22,7 +22,7 @@ constexpr char shift_out = 0x0E;
 std::size_t centring_indent(std::size_t length) { return length < label_width ? (label_width - length) / 2 : 0; }
 
 void start_label_line(std::size_t indent) {
-    put_char(*out_file, shift_out);
+    if (!holds_message_text(*out_file)) put_char(*out_file, shift_out);
     put_blanks(*out_file, indent);
 }
 

@@ -2,7 +2,8 @@
 //
 // Numbers are 16-bit words, low byte first. The headers are written as
 // bytes, never as text, so a 10 in a field stays one byte 0x0A; the message
-// text and its trailer are text with CR LF line ends.
+// text and its trailer are text with CR LF line ends. Between the area line
+// and the trailer the stream keeps the list's bytes from forging a line.
 #include "packet/packet.hpp"
 
 #include "driver/files.hpp"
@@ -95,10 +96,12 @@ void write_packet_header() {
     put_bytes(out, make_packet_headers(read_clock()));
     put_bytes(out, std::string_view("All\0KARVEN\0Nodelist Update\0", 27));
     print(out, "AREA: %s\n", options.echo_area);
+    begin_message_text(out);
 }
 
 void write_message_trailer() {
     text_output& out = *out_file;
+    end_message_text(out);
     put_text(out, "\n--- <KARVEN v2.00> ---\n\n");
     print(out, " * Origin: via -<KARVEN v2.00>- (%s:%s/%s)\n", options.your_zone, options.your_net,
           options.your_node);

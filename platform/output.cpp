@@ -1,6 +1,7 @@
 // platform/output: buffered writers with CR LF translation in bulk.
 #include "platform/output.hpp"
 
+#include "platform/bytes.hpp"
 #include "platform/whole_file.hpp"
 #include "platform/writer.hpp"
 
@@ -94,13 +95,79 @@ std::size_t convert_buffered(text_output& out, std::size_t count, bool everythin
     return taken;
 }
 
+// The starts of the lines a tosser takes for its own, compared without
+// regard to letter case.
+constexpr std::string_view forged_starts[] = {"\x01", "SEEN-BY:", "AREA:", "---", " * Origin:"};
+
+enum class line_start { plain, forged, undecided };
+
+// How the line beginning at `text` starts, when `text` holds all there is
+// of it (`whole`), else the bytes written of it so far.
+line_start judge_line_start(std::string_view text, bool whole) {
+    bool undecided = false;
+    for (std::string_view start : forged_starts) {
+        const std::size_t n = std::min(start.size(), text.size());
+        bool same = true;
+        for (std::size_t i = 0; i < n && same; ++i) same = upper_ascii(text[i]) == upper_ascii(start[i]);
+        if (!same) continue;
+        if (n == start.size()) return line_start::forged;
+        undecided = true;
+    }
+    return undecided && !whole ? line_start::undecided : line_start::plain;
+}
+
+// Checks the message text buffered from out.message_from on (see
+// begin_message_text). Bytes that cannot be judged yet (a line's first
+// bytes that may still become a forged start, a CR whose LF may follow)
+// are kept unchecked at the end, unless `whole`. Returns how many bytes
+// at the start of the buffer may be written.
+std::size_t check_message_text(text_output& out, bool whole) {
+    if (!holds_message_text(out)) return out.used;
+    const char* const text = out.buffer.data();
+    std::vector<char>& checked = out.checked;
+    checked.clear();
+    std::size_t i = out.message_from;
+    bool at_line_start = out.message_line_start;
+    for (; i < out.used; ++i) {
+        if (at_line_start) {
+            const line_start verdict = judge_line_start(std::string_view(text + i, out.used - i), whole);
+            if (verdict == line_start::undecided) break;
+            if (verdict == line_start::forged) checked.push_back(' ');
+            at_line_start = false;
+        }
+        const char c = text[i];
+        if (c == '\r' && i + 1 == out.used && !whole) break;
+        if (c == '\n' || (c == '\r' && i + 1 < out.used && text[i + 1] == '\n')) {
+            // A JSON line ends in LF alone: in a packet it ends a line too.
+            checked.insert(checked.end(), {'\r', '\n'});
+            if (c == '\r') ++i;
+            at_line_start = true;
+        } else {
+            checked.push_back(static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c);
+        }
+    }
+    const std::size_t ready = out.message_from + checked.size();
+    checked.insert(checked.end(), text + i, text + out.used);  // the bytes not judged yet
+    if (out.buffer.size() < out.message_from + checked.size()) out.buffer.resize(out.message_from + checked.size());
+    if (!checked.empty()) std::memcpy(out.buffer.data() + out.message_from, checked.data(), checked.size());
+    out.used = out.message_from + checked.size();
+    out.message_from = ready;
+    out.message_line_start = at_line_start;
+    return ready;
+}
+
+// The buffered bytes [0, count) have been written.
+void take_written(text_output& out, std::size_t count) {
+    if (holds_message_text(out)) out.message_from -= count;
+}
+
 // Writes out what is buffered; in an appended file only up to the last
 // line end, keeping the unfinished line for the next write.
 void write_buffer(text_output& out, bool everything) {
     if (out.fd < 0 || out.used == 0 || out.held) return;
-    std::size_t count = out.used;
+    std::size_t count = check_message_text(out, everything);
     if (out.whole_lines && !everything) {
-        const char* last_end = static_cast<const char*>(::memrchr(out.buffer.data(), '\n', out.used));
+        const char* last_end = static_cast<const char*>(::memrchr(out.buffer.data(), '\n', count));
         count = last_end ? static_cast<std::size_t>(last_end - out.buffer.data()) + 1 : 0;
     }
     if (count == 0) return;
@@ -113,6 +180,7 @@ void write_buffer(text_output& out, bool everything) {
     }
     std::memmove(out.buffer.data(), out.buffer.data() + count, out.used - count);
     out.used -= count;
+    take_written(out, count);
 }
 
 // Hands a full buffer to the writer thread, which writes it while the next
@@ -124,14 +192,18 @@ void drain(text_output& out) {
         out.used = 0;  // nothing more is written
         return;
     }
+    const std::size_t count = check_message_text(out, false);
+    if (count == 0) return;
     if (out.to_utf8) {
         std::size_t size = 0;
-        const std::size_t taken = convert_buffered(out, out.used, false, size);
+        const std::size_t taken = convert_buffered(out, count, false, size);
         write_behind(out.fd, out.replaced_fd, out.converted, size, size, out.background_error);
         std::memmove(out.buffer.data(), out.buffer.data() + taken, out.used - taken);
         out.used -= taken;
+        take_written(out, taken);
     } else {
-        out.used = write_behind(out.fd, out.replaced_fd, out.buffer, out.used, out.used, out.background_error);
+        out.used = write_behind(out.fd, out.replaced_fd, out.buffer, count, out.used, out.background_error);
+        take_written(out, count);
     }
     take_background_failure(out);
 }
@@ -150,7 +222,7 @@ inline void append(text_output& out, const char* data, std::size_t size) {
             for (std::size_t done = 0; done < size; done += piece) append(out, data + done, std::min(piece, size - done));
             return;
         }
-        if (!out.whole_lines && !out.held && out.fd >= 0) {
+        if (!out.whole_lines && !out.held && out.fd >= 0 && !holds_message_text(out)) {
             if (size >= out.buffer.size()) {  // more than a buffer: written at once, behind the buffered bytes
                 write_buffer(out, true);
                 write_all(out, data, size);
@@ -171,7 +243,7 @@ void start_file_stream(text_output& out, int fd, const std::string& name) {
     out.fd = fd;
     out.crlf = true;
     out.owns_fd = true;
-    out.blank_nul = false;
+    out.message_from = text_output::no_message;
     out.whole_lines = false;
     out.created = false;
     out.name = name;
@@ -212,6 +284,16 @@ void end_as_closed_pipe() {
     ::_exit(128 + SIGPIPE);
 }
 
+void begin_message_text(text_output& out) {
+    out.message_from = out.used;
+    out.message_line_start = true;
+}
+
+void end_message_text(text_output& out) {
+    (void)check_message_text(out, true);
+    out.message_from = text_output::no_message;
+}
+
 void put_bytes(text_output& out, std::string_view bytes) {
     if (out.fd < 0) return;
     append(out, bytes.data(), bytes.size());
@@ -240,28 +322,14 @@ void put_translated(text_output& out, std::string_view text) {
     }
 }
 
-// Text with its NUL bytes written as blanks: a packed message's text ends at
-// its first NUL, so one inside a line would cut the message short.
-void put_without_nul(text_output& out, std::string_view text, void (*put)(text_output&, std::string_view)) {
-    for (std::size_t nul; (nul = text.find('\0')) != std::string_view::npos; text.remove_prefix(nul + 1)) {
-        put(out, text.substr(0, nul));
-        append(out, " ", 1);
-    }
-    put(out, text);
-}
-
 }  // namespace
 
 void put_crlf_text(text_output& out, std::string_view text) {
-    if (out.fd < 0) return;
-    if (out.blank_nul) put_without_nul(out, text, put_as_is);
-    else put_as_is(out, text);
+    if (out.fd >= 0) put_as_is(out, text);
 }
 
 void put_text(text_output& out, std::string_view text) {
-    if (out.fd < 0) return;
-    if (out.blank_nul) put_without_nul(out, text, put_translated);
-    else put_translated(out, text);
+    if (out.fd >= 0) put_translated(out, text);
 }
 
 void put_char(text_output& out, char c) { put_text(out, std::string_view(&c, 1)); }

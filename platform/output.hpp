@@ -34,7 +34,6 @@ struct text_output {
     bool failed = false;       // a write, the close or the final rename failed
     int error = 0;             // the errno value of the first failure; 0 when none was given
     int background_error = 0;  // set by the writer thread when a write it made for this stream failed
-    bool blank_nul = false;    // write a NUL byte of text as a blank (packet message text)
     bool whole_lines = false;  // every write ends at a line end (an appended file)
     bool created = false;      // an appended file that this run made
     bool held = false;         // kept in the buffer, written nowhere until choose_message_stream
@@ -63,6 +62,14 @@ struct text_output {
     long long append_start = -1;
     long long appended = 0;
 
+    // Packet message text (begin_message_text): the buffered bytes from
+    // message_from on are not checked yet; no_message when the stream holds
+    // none. message_line_start: the byte there begins a line.
+    static constexpr std::size_t no_message = static_cast<std::size_t>(-1);
+    std::size_t message_from = no_message;
+    bool message_line_start = true;
+    std::vector<char> checked;
+
     // Called once, at the first failed write.
     void (*on_failure)() = nullptr;
 };
@@ -81,7 +88,7 @@ bool open_console(text_output& out, std::string name);
 
 void put_text(text_output& out, std::string_view text);   // line feeds translated
 // Text whose line ends are already CR LF, as a file wants them: written as it
-// stands (NUL bytes excepted, under blank_nul).
+// stands.
 void put_crlf_text(text_output& out, std::string_view text);
 void put_bytes(text_output& out, std::string_view bytes); // byte for byte
 void put_char(text_output& out, char c);                   // translated like text
@@ -125,6 +132,22 @@ void print_list(text_output& out, std::string_view format, std::initializer_list
 template <typename... Args>
 void print(text_output& out, std::string_view format, const Args&... args) {
     print_list(out, format, {print_arg(args)...});
+}
+
+// The text of a packed message is the list's bytes, and a tosser takes a CR
+// for the end of a line and some lines for its own: a kludge (Ctrl-A), the
+// SEEN-BY lines, the area line, the tear line and the origin line. From
+// begin_message_text on, whatever is written to `out`, through any of the
+// calls here, is written so that it forges none of them: each byte below 32
+// but the CR LF of a line end, and 127, as "?", and a line that begins like
+// one of those lines behind one blank. end_message_text ends this, so that
+// the program's own trailer lines are written as they are. The check is
+// made as the bytes leave the buffer: a stream without message text pays
+// nothing for it.
+void begin_message_text(text_output& out);
+void end_message_text(text_output& out);
+[[nodiscard]] inline bool holds_message_text(const text_output& out) {
+    return out.message_from != text_output::no_message;
 }
 
 // Writes the buffer out (in an appended file, up to its last line end).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -370,7 +371,7 @@ namespace karven::test {
 namespace {
 
 // A packed message's text ends at its first NUL, so a NUL inside a nodelist
-// line must not reach the message: it is written as a blank, in raw lines
+// line must not reach the message: it is written as "?", in raw lines
 // copied in one piece as well as in lines written one by one, while a file
 // keeps the byte.
 TEST(PacketMessage, HoldsNoNulFromTheNodelist) {
@@ -388,14 +389,108 @@ TEST(PacketMessage, HoldsNoNulFromTheNodelist) {
         ASSERT_GT(packet.size(), 0x77u + 3u);
         const std::string text = packet.substr(0x77, packet.size() - 0x77 - 3);
         EXPECT_EQ(text.find('\0'), std::string::npos) << kind;
-        if (kind == "/K1") EXPECT_NE(text.find(",1,First Node,Some_City"), std::string::npos);
-        else EXPECT_NE(text.find(";S comment\r\n"), std::string::npos);
+        if (kind == "/K1") EXPECT_NE(text.find(",1,First?Node,Some_City"), std::string::npos);
+        else EXPECT_NE(text.find(";S?comment\r\n"), std::string::npos);
 
         program_result to_file = run_karven(dir, {.args = {"/INODELIST.001", kind, "/Olisting.txt"}});
         EXPECT_EQ(to_file.status, 0);
         EXPECT_NE(dir.read("listing.txt").find('\0'), std::string::npos) << kind << ": a file keeps every byte";
     }
 }
+
+}  // namespace
+}  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+struct address_form_case {
+    const char* name;
+    std::string typed;   // the /E switch with the addresses as people write them
+    std::string values;  // the same with the seven values
+};
+
+void PrintTo(const address_form_case& c, std::ostream* os) { *os << c.name; }
+
+class PacketAddresses : public ::testing::TestWithParam<address_form_case> {};
+
+TEST_P(PacketAddresses, AsWrittenMakeThePacketOfTheSevenValues) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const address_form_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.001", dos_text(net_102));
+    std::string packets[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string folder = k == 0 ? "typed" : "values";
+        ASSERT_EQ(::mkdir((dir.path + "/" + folder).c_str(), 0755), 0);
+        program_result r = run_karven(dir, {.args = {"/INODELIST.001", "/N102", k == 0 ? c.typed : c.values,
+                                                     "/O" + folder + "/"},
+                                            .clock = "1991-03-21 09:30:05"});
+        EXPECT_EQ(r.status, 0) << r.console;
+        packets[k] = dir.read(folder + "/21093005.PKT");
+    }
+    EXPECT_TRUE(is_closed_packet(packets[0]));
+    EXPECT_EQ(packets[0], packets[1]) << describe_difference(packets[1], packets[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PacketAddresses,
+    ::testing::Values(
+        address_form_case{"host_then_own", "/EKARVEN.NODES,1:123/45,1:124/67", echo_switch},
+        address_form_case{"with_a_password", "/Ekarven.nodes,1:123/45,1:124/67,Se_cRet", echo_switch + ",Se_cRet"},
+        address_form_case{"leading_zeros_kept_in_the_origin_line", "/EKARVEN.NODES,1:0123/045,2:0124/0067",
+                          "/EKARVEN.NODES,1,0123,045,2,0124,0067"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct refused_echo_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string warning;
+};
+
+void PrintTo(const refused_echo_case& c, std::ostream* os) { *os << c.name; }
+
+class RefusedEcho : public ::testing::TestWithParam<refused_echo_case> {};
+
+// A run whose packet is refused writes nothing anywhere: no packet, no
+// file in place of the inbound folder, no listing on the terminal, which
+// cron would mail; it says so and ends with status 2.
+TEST_P(RefusedEcho, WritesNothingAnywhere) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const refused_echo_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.001", dos_text(net_102));
+    ASSERT_EQ(::mkdir((dir.path + "/inbound").c_str(), 0755), 0);
+    std::vector<std::string> args = {"/INODELIST.001"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    program_result r = run_karven(dir, {.args = args, .clock = "1991-03-21 09:30:05"});
+    const std::string messages = r.console + r.errors;
+    EXPECT_EQ(r.status, 2) << messages;
+    EXPECT_NE(messages.find(c.warning), std::string::npos) << messages;
+    EXPECT_NE(messages.find("NO VALID ECHO INFORMATION, NOTHING WRITTEN\n"), std::string::npos) << messages;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODELIST.001", "inbound"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path + "/inbound"));
+    for (const char* listed : {"Bay", "LISTING", "Zone_One", "Processing"})
+        EXPECT_EQ(messages.find(listed), std::string::npos) << listed << " in\n" << messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedEcho,
+    ::testing::Values(
+        refused_echo_case{"address_out_of_range_inbound_prefix",
+                          {"/N102", "/EAREA,1,102,0,1,102,65536", "/Oinbound/"},
+                          "WARNING Invalid ECHO address >65536<"},
+        refused_echo_case{"incomplete_without_output", {"/N102", "/EAREA,1,102"}, "WARNING Incomplete ECHO information."},
+        refused_echo_case{"incomplete_as_written_to_a_file", {"/C", "/EAREA,1:102/0", "/Oout.txt"},
+                          "WARNING Incomplete ECHO information."},
+        refused_echo_case{"point_address", {"/N102", "/EAREA,1:102/0,1:102/57.1", "/Oinbound/"},
+                          "WARNING Invalid ECHO address >1:102/57.1<"},
+        refused_echo_case{"area_with_a_control_byte", {"/N102", "/EAR\x01" "EA,1:102/0,1:102/57", "/Oinbound/"},
+                          "WARNING Invalid ECHO area >AR?EA<"},
+        refused_echo_case{"accepted_then_refused", {"/N102", "/EAREA,1,102,0,1,102,57", "/EAREA,1,102,0,1,102,X", "-o",
+                                                    "inbound/"},
+                          "WARNING Invalid ECHO address >X<"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace karven::test

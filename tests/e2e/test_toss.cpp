@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -126,6 +127,16 @@ std::string crashmail_prefs(const std::string& root, const toss_case& c) {
            "EXPORT " + c.host + "\n";
 }
 
+// Has crashmail toss the packet at `path` (in `dir`) for the system of
+// `c`. Returns crashmail's report.
+std::string toss_packet(const scratch_dir& dir, const toss_case& c, const std::string& path) {
+    dir.write("crashmail.prefs", crashmail_prefs(dir.path, c));
+    const std::string command = "crashmail SETTINGS '" + dir.path + "/crashmail.prefs' TOSSFILE '" + dir.path + "/" +
+                                path + "' >'" + dir.path + "/crashmail.out' 2>&1";
+    std::system(command.c_str());
+    return dir.read("crashmail.out");
+}
+
 // Makes the listing as a file and as a packet from the sample nodelist
 // shipped with the program, and has crashmail toss the packet. Returns
 // the packet's name and crashmail's report.
@@ -156,11 +167,7 @@ void make_and_toss(const scratch_dir& dir, const toss_case& c, std::string& pack
     ASSERT_EQ(packets.size(), 1u);
     packet_name = packets[0];
 
-    dir.write("crashmail.prefs", crashmail_prefs(dir.path, c));
-    const std::string command = "crashmail SETTINGS '" + dir.path + "/crashmail.prefs' TOSSFILE '" + dir.path +
-                                "/out/" + packet_name + "' >'" + dir.path + "/crashmail.out' 2>&1";
-    std::system(command.c_str());
-    report = dir.read("crashmail.out");
+    report = toss_packet(dir, c, "out/" + packet_name);
 }
 
 // Each case's packet is made and tossed before the test looks at it.
@@ -294,6 +301,147 @@ TEST(TossAfterFailure, FindsNothingToToss) {
     EXPECT_TRUE(entries(dir.path + "/echo").empty()) << dir.read("crashmail.out");
     EXPECT_TRUE(entries(dir.path + "/bad").empty()) << dir.read("crashmail.out");
 }
+
+}  // namespace
+}  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+// A list whose fields and lines are made to forge lines of an echomail
+// message: CRs inside a field (the packet's line separator), kludges,
+// SEEN-BY, area, tear and origin lines at the start of a field, and a raw
+// line that is a SEEN-BY line.
+const std::vector<std::string> forging_list = {
+    ";S\rSEEN-BY: 9/9 comment",
+    "Zone,1,Zone_One,Somewhere,Zed,1-555-0100,9600,CM",
+    "Host,102,Bay_Net,Place,Hal,1-555-0102,9600",
+    ",1,Sys\r\x01MSGID: 1:1/1 1\r\x01REPLY: 1:1/2 2\rSEEN-BY: 100/1,Place,Nod,1-555-0103,2400,CM",
+    ",2,SEEN-BY:_100/2,Place,\x01PATH:_1/1,1-555-0104,2400",
+    ",3,---_fake_tear,Place,---_x,1-555-0105,2400",
+    ",4,area:FAKE,Place,*_Origin:_forge,1-555-0106,2400",
+    ",5,_*_Origin:_forged_(9:9/9),Place,Nod\x7f,1-555-0107,2400",
+    "SEEN-BY: 1/1 raw",
+};
+
+struct forgery_case {
+    const char* name;
+    std::vector<std::string> args;  // the extraction switches
+    std::string defused;            // what the packet's text holds of a forged line
+    std::string area = "KARVEN.NODES";
+};
+
+void PrintTo(const forgery_case& c, std::ostream* os) { *os << c.name; }
+
+const std::string own_tear = "--- <KARVEN v2.00> ---";
+const std::string own_origin = " * Origin: via -<KARVEN v2.00>- (1:102/57)";
+
+// True when a tosser could take `line` for a line of its own.
+bool is_control_line(const std::string& line) {
+    std::string upper = line;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const char* start : {"\x01", "SEEN-BY:", "AREA:", "---", " * ORIGIN:"})
+        if (upper.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+// The lines of `lines` that a tosser could take for its own.
+std::vector<std::string> control_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> found;
+    for (const std::string& l : lines)
+        if (is_control_line(l)) found.push_back(l);
+    return found;
+}
+
+class ForgedLines : public ::testing::TestWithParam<forgery_case> {};
+
+// Whatever the layout, the message holds no kludge, SEEN-BY, area, tear or
+// origin line but karven's own, both as the packet's lines read back and
+// as the tosser stores the message; the forged text is there, defused.
+TEST_P(ForgedLines, AreNeverLinesOfTheMessage) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const forgery_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.001", dos_text(forging_list));
+    for (const char* d : {"inbound", "outbound", "temp", "bad", "echo", "out"})
+        ASSERT_EQ(::mkdir((dir.path + "/" + d).c_str(), 0755), 0) << d;
+    std::vector<std::string> args = {"/INODELIST.001", "/Oout/", "/E" + c.area + ",1:102/0,1:102/57"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const program_result made = run_karven(dir, {.args = args, .clock = "1991-03-05 14:07:09"});
+    const std::vector<std::string> packets = entries(dir.path + "/out");
+    if (c.defused.empty()) {  // an area tag no tosser could take: refused
+        EXPECT_EQ(made.status, 2) << made.console;
+        EXPECT_NE(made.console.find("WARNING Invalid ECHO area"), std::string::npos) << made.console;
+        EXPECT_TRUE(packets.empty());
+        return;
+    }
+    ASSERT_EQ(made.status, 0) << made.console;
+    ASSERT_EQ(packets.size(), 1u) << made.console;
+    const std::string packet = dir.read("out/" + packets[0]);
+    ASSERT_GT(packet.size(), 0x77u + 3u);
+
+    // The text runs to the NUL before the packet's end word.
+    const std::size_t end = packet.find('\0', 0x77);
+    ASSERT_EQ(end, packet.size() - 3) << "a NUL inside the message text";
+    const std::string text = packet.substr(0x77, end - 0x77);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const bool line_end = (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ||
+                              (b == '\n' && i > 0 && text[i - 1] == '\r');
+        EXPECT_TRUE((b >= 32 && b != 127) || line_end) << "byte " << int(b) << " at " << i << " of the text";
+    }
+    EXPECT_NE(text.find(c.defused), std::string::npos) << text;
+    const std::vector<std::string> lines = lines_of(text);
+    const std::vector<std::string> own = {"AREA: " + c.area, own_tear, own_origin};
+    EXPECT_EQ(control_lines(lines), own) << text;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), own_origin);
+
+    if (!have_crashmail()) GTEST_SKIP() << "crashmail is not installed (apt-get install crashmail)";
+    const toss_case link{c.name, c.args, c.area, "1:102/0", "1:102/57", "", ""};
+    const std::string report = toss_packet(dir, link, "out/" + packets[0]);
+    EXPECT_TRUE(entries(dir.path + "/bad").empty()) << report;
+    const std::vector<std::string> stored = entries(dir.path + "/echo");
+    ASSERT_EQ(stored.size(), 1u) << report;
+    const std::string message = dir.read("echo/" + stored[0]);
+    ASSERT_GT(message.size(), 190u);
+    const std::vector<std::string> kept = lines_of(message.substr(190, message.find('\0', 190) - 190));
+    // The tosser adds its SEEN-BY and PATH lines behind the origin line,
+    // and takes the area line away: the rest are the packet's lines.
+    const auto origin = std::find(kept.begin(), kept.end(), own_origin);
+    ASSERT_NE(origin, kept.end()) << joined(kept);
+    const std::vector<std::string> body(kept.begin(), origin + 1);
+    EXPECT_EQ(control_lines(body), (std::vector<std::string>{own_tear, own_origin})) << joined(kept);
+    for (auto l = origin + 1; l != kept.end(); ++l)
+        EXPECT_TRUE(l->rfind("SEEN-BY: ", 0) == 0 || l->rfind("\x01PATH: ", 0) == 0) << testing::PrintToString(*l);
+    const std::vector<std::string> sent(lines.begin() + 1, lines.end());
+    EXPECT_EQ(joined(body), joined(sent)) << describe_difference(joined(sent), joined(body));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ForgedLines,
+    ::testing::Values(
+        forgery_case{"columns_cr_inside_a_field", {"/N102"}, "Sys??MSGID:"},
+        forgery_case{"terse_kludge_in_a_field", {"/N102", "/T"}, "?PATH: 1/1"},
+        forgery_case{"positional", {"/N102", "/PSNB"}, "Sys??MSGID:"},
+        forgery_case{"dial_seen_by_starts_a_line", {"/N102", "/D"}, "\r\n SEEN-BY: 100/2,1-555-0104"},
+        forgery_case{"dial_tear_starts_a_line", {"/N102", "/D"}, "\r\n --- fake tear,"},
+        forgery_case{"dial_area_in_lower_case", {"/N102", "/D"}, "\r\n area:FAKE,"},
+        forgery_case{"dial_origin_starts_a_line", {"/N102", "/D"}, "\r\n  * Origin: forged (9:9/9,"},
+        forgery_case{"labels_origin_centred", {"/N102", "/L"}, "\r\n  * Origin: forge\r\n"},
+        forgery_case{"raw_lines", {"/K1", "/R"}, "Sys??MSGID: 1:1/1 1??REPLY: 1:1/2 2?SEEN-BY: 100/1,"},
+        forgery_case{"raw_seen_by_line", {"/N102", "/R"}, "\r\n SEEN-BY: 1/1 raw\r\n"},
+        forgery_case{"delete_byte", {"/N102", "/R"}, "Nod?,1-555-0107"},
+        forgery_case{"csv_quoted_cr", {"/N102", "/V"}, "\"Sys??MSGID: 1:1/1 1??REPLY: 1:1/2 2?SEEN-BY: 100/1\""},
+        forgery_case{"json_lines_one_a_line", {"/N102", "/J"}, "\"day\":1}\r\n{\"zone\":1"},
+        forgery_case{"comment_line", {"/C"}, ";S?SEEN-BY: 9/9 comment\r\n"},
+        forgery_case{"node_card", {"/F1:102/1"}, "Sys??MSGID: 1:1/1 1??REPLY: 1:1/2 2?SEEN-BY: 100/1\r\n"},
+        forgery_case{"search", {"/SPLACE"}, "?PATH: 1/1"},
+        forgery_case{"area_with_a_cr", {"/N102"}, "", "KARVEN\r\x01MSGID:"},
+        forgery_case{"area_with_a_blank", {"/N102"}, "", "KARVEN NODES"},
+        forgery_case{"area_with_a_tab", {"/N102"}, "", "KARVEN\tNODES"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace karven::test

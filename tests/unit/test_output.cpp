@@ -247,3 +247,95 @@ TEST(WriteBehind, FailureSetsTheFlagItCameWith) {
 
 }  // namespace
 }  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+struct message_case {
+    const char* name;
+    std::vector<std::string> pieces;  // written as they stand, each followed by a flush
+    std::string text;                 // what the file holds of them
+};
+
+void PrintTo(const message_case& c, std::ostream* os) { *os << c.name; }
+
+class MessageText : public ::testing::TestWithParam<message_case> {};
+
+// The bytes before and after the message text are written as they are;
+// inside it no line a tosser takes for its own can be made, however the
+// writes and the flushes cut the lines.
+TEST_P(MessageText, ForgesNoLineWhereverTheWritesEnd) {
+    const message_case& c = GetParam();
+    scratch_file file;
+    text_output out;
+    ASSERT_EQ(open_replacing(out, file.path), 0);
+    put_bytes(out, std::string("\x01\n\0HEAD\r", 8));
+    begin_message_text(out);
+    EXPECT_TRUE(holds_message_text(out));
+    for (const std::string& piece : c.pieces) {
+        put_crlf_text(out, piece);
+        ASSERT_TRUE(flush_output(out));
+    }
+    end_message_text(out);
+    EXPECT_FALSE(holds_message_text(out));
+    put_text(out, "\n--- own\n");
+    ASSERT_TRUE(close_output(out));
+    const std::string expected = std::string("\x01\n\0HEAD\r", 8) + c.text + "\r\n--- own\r\n";
+    EXPECT_EQ(file.read(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, MessageText,
+    ::testing::Values(
+        message_case{"seen_by_cut_by_a_flush", {"x\r\nSEE", "N-BY: 1/1\r\n"}, "x\r\n SEEN-BY: 1/1\r\n"},
+        message_case{"tear_one_dash_at_a_time", {"-", "-", "-x\r\n"}, " ---x\r\n"},
+        message_case{"origin_cut_in_its_word", {" * Orig", "in: x\r\n"}, "  * Origin: x\r\n"},
+        message_case{"area_in_lower_case", {"area:y\r\n"}, " area:y\r\n"},
+        message_case{"kludge", {"\x01MSGID: 1:1/1 1\r\n"}, " ?MSGID: 1:1/1 1\r\n"},
+        message_case{"a_start_cut_short_by_its_line_end", {"--", "\r\nSEEN-BY\r\n"}, "--\r\nSEEN-BY\r\n"},
+        message_case{"a_start_cut_short_by_the_end", {"SEEN-B"}, "SEEN-B"},
+        message_case{"line_end_cut_by_a_flush", {"a\r", "\nSEEN-BY: 1\r\n"}, "a\r\n SEEN-BY: 1\r\n"},
+        message_case{"lone_cr_cut_by_a_flush", {"a\r", "SEEN-BY: 1\r\n"}, "a?SEEN-BY: 1\r\n"},
+        message_case{"lone_cr_at_the_end", {"a\r"}, "a?"},
+        message_case{"lf_alone_ends_a_line", {"{}\nAREA:x\n"}, "{}\r\n AREA:x\r\n"},
+        message_case{"control_bytes_and_delete", {std::string("\t\x7f\0\x1b[2J\x0e\r\n", 10)}, "????[2J?\r\n"},
+        message_case{"start_inside_a_line_is_kept", {"x SEEN-BY: --- AREA:\r\n"}, "x SEEN-BY: --- AREA:\r\n"},
+        message_case{"high_bytes_kept", {"\x80\x9b\xff\r\n"}, "\x80\x9b\xff\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Megabytes of message text written in small pieces, in each of the ways
+// a layout writes, come out as the same text written whole: the check
+// does not depend on where the buffers end.
+TEST(MessageText, IsTheSameWrittenWholeOrInPieces) {
+    std::string text;
+    const std::string forged[] = {"SEEN-BY: 1/1", "\x01PATH: 1/1", "--- tear", "AREA:X", " * Origin: (1:1/1)"};
+    std::size_t count = 0;
+    for (const std::string& line : [] {
+             std::vector<std::string> lines;
+             const std::string numbered = numbered_lines(std::size_t(5) << 20);
+             for (std::size_t at = 0, end; (end = numbered.find('\n', at)) != std::string::npos; at = end + 1)
+                 lines.push_back(numbered.substr(at, end - at));
+             return lines;
+         }()) {
+        text += line + "\n";
+        if (line.size() % 5 == 0) text += forged[count++ % 5] + "\n";
+    }
+    std::string written[2];
+    for (int whole = 0; whole < 2; ++whole) {
+        scratch_file file;
+        text_output out;
+        ASSERT_EQ(open_replacing(out, file.path), 0);
+        begin_message_text(out);
+        if (whole) put_crlf_text(out, with_crlf(text));
+        else put_in_pieces(out, text);
+        end_message_text(out);
+        ASSERT_TRUE(close_output(out));
+        written[whole] = file.read();
+    }
+    EXPECT_TRUE(written[0] == written[1]);
+    EXPECT_EQ(written[1].size(), with_crlf(text).size() + count);  // one blank a forged line
+    EXPECT_EQ(written[1].find('\x01'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace karven::test

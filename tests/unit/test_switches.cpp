@@ -27,7 +27,8 @@ const std::string no_region =
     "WARNING Region Number NOT Specified\nKARVEN will include all NETS and REGIONS for the ZONE specified\n\n";
 const std::string no_net = "WARNING Net Number NOT Specified\nKARVEN will include all NETS for the REGION specified\n\n";
 const std::string incomplete_echo = "WARNING Incomplete ECHO information. \n"
-                                    "    (seven values are needed: area,hzone,hnet,hnode,zone,net,node)\n\n";
+                                    "    (area,hzone:hnet/hnode,zone:net/node or the seven values "
+                                    "area,hzone,hnet,hnode,zone,net,node)\n\n";
 std::string ignored(const std::string& argument) { return "WARNING Argument ignored >" + argument + "<\n\n"; }
 std::string empty_value(const std::string& switch_text) { return "WARNING Empty value for >" + switch_text + "<\n\n"; }
 std::string bad_net(const std::string& value) {
@@ -69,6 +70,7 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(opt_positional)
     KARVEN_COMPARE(opt_labels)
     KARVEN_COMPARE(opt_echo)
+    KARVEN_COMPARE(echo_given)
     KARVEN_COMPARE(opt_shrink)
     KARVEN_COMPARE(all_regions)
     KARVEN_COMPARE(all_nets)
@@ -137,6 +139,7 @@ void nothing(run_options&) {}
 
 void echo_values(run_options& o, const char* area, const char* host_zone, const char* host_net, const char* host_node,
                  const char* your_zone, const char* your_net, const char* your_node) {
+    o.echo_given = true;
     o.echo_area = area;
     o.host_zone = host_zone;
     o.host_net = host_net;
@@ -147,7 +150,7 @@ void echo_values(run_options& o, const char* area, const char* host_zone, const 
 }
 
 void echo_accepted(run_options& o) {
-    o.opt_echo = true;
+    o.echo_given = o.opt_echo = true;
     o.packet_name = switch_clock_packet;
     o.packet_time = switch_clock;
 }
@@ -410,13 +413,14 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"five_fields_incomplete", {"/EAREA,123,45,124,67"}, incomplete_echo,
                     [](run_options& o) {
+                        o.echo_given = true;
                         o.echo_area = "AREA";
                         o.host_zone = "123";
                         o.host_net = "45";
                         o.host_node = "124";
                         o.your_zone = "67";
                     }},
-        switch_case{"nothing_named", {"/E"}, incomplete_echo, nothing},
+        switch_case{"nothing_named", {"/E"}, incomplete_echo, [](run_options& o) { o.echo_given = true; }},
         switch_case{"zones_of_five_characters", {"/EFIDONET,21,1,100,1337,2,3", "/EFIDONET,12345,1,2,32767,3,4"}, "",
                     [](run_options& o) {
                         echo_accepted(o);
@@ -480,6 +484,50 @@ INSTANTIATE_TEST_SUITE_P(
                     [](run_options& o) {
                         echo_accepted(o);
                         echo_values(o, "B", "1", "2", "3", "4", "5", "6");
+                    }},
+        // The two addresses as people write them, zone:net/node, each
+        // value as typed; the password behind them.
+        switch_case{"addresses_as_written", {"/Efidonet.nodes,2:5020/0,2:05020/1200,Pass_Word9"}, "",
+                    [](run_options& o) {
+                        echo_values(o, "FIDONET.NODES", "2", "5020", "0", "2", "05020", "1200");
+                        echo_accepted(o);
+                        o.packet_password = "Pass_Wor";
+                    }},
+        switch_case{"addresses_with_blanks_behind_the_commas", {"/EAREA, 1:102/0, 1:102/57"}, "",
+                    [](run_options& o) {
+                        echo_values(o, "AREA", "1", "102", "0", "1", "102", "57");
+                        echo_accepted(o);
+                    }},
+        switch_case{"own_address_missing", {"/EAREA,2:5020/0"}, incomplete_echo,
+                    [](run_options& o) { echo_values(o, "AREA", "2", "5020", "0", "", "", ""); }},
+        switch_case{"address_without_zone", {"/EAREA,5020/0,2:5020/1200"}, invalid_address("5020/0"),
+                    [](run_options& o) { echo_values(o, "AREA", "", "", "", "", "", ""); }},
+        switch_case{"address_without_node", {"/EAREA,2:5020/0,2:5020"}, invalid_address("2:5020"),
+                    [](run_options& o) { echo_values(o, "AREA", "2", "5020", "0", "", "", ""); }},
+        switch_case{"address_of_a_point", {"/EAREA,2:5020/0,2:5020/1200.1"}, invalid_address("2:5020/1200.1"),
+                    [](run_options& o) { echo_values(o, "AREA", "2", "5020", "0", "", "", ""); }},
+        switch_case{"address_out_of_range_as_written", {"/EAREA,2:5020/0,2:65536/1"}, invalid_address("2:65536/1"),
+                    [](run_options& o) { echo_values(o, "AREA", "2", "5020", "0", "", "", ""); }},
+        switch_case{"address_zone_zero_as_written", {"/EAREA,0:5020/0,2:5020/1"}, invalid_address("0:5020/0"),
+                    [](run_options& o) { echo_values(o, "AREA", "", "", "", "", "", ""); }},
+        switch_case{"address_and_values_mixed", {"/EAREA,2:5020/0,2,5020,1200"}, invalid_address("2"),
+                    [](run_options& o) { echo_values(o, "AREA", "2", "5020", "0", "", "", ""); }},
+        // An area tag is printable: one with a blank or a control byte is
+        // refused, shown with "?" for each control byte.
+        switch_case{"area_with_a_blank", {"/EMY AREA,1,2,3,1,4,5"},
+                    "WARNING Invalid ECHO area >MY AREA<: an area tag has no blank and no control character\n\n",
+                    [](run_options& o) { o.echo_given = true; }},
+        switch_case{"area_with_control_bytes_after_accepted", {"/EA,1,2,3,1,4,5", "/EA\r\x01MSGID,1,2,3,1,4,5"},
+                    "WARNING Invalid ECHO area >A??MSGID<: an area tag has no blank and no control character\n\n",
+                    [](run_options& o) {
+                        echo_values(o, "A", "1", "2", "3", "1", "4", "5");
+                        echo_accepted(o);
+                        o.opt_echo = false;
+                    }},
+        switch_case{"area_with_blanks_around_it", {"/E  AREA  ,1,2,3,1,4,5"}, "",
+                    [](run_options& o) {
+                        echo_values(o, "AREA", "1", "2", "3", "1", "4", "5");
+                        echo_accepted(o);
                     }},
         switch_case{"incomplete_after_accepted_keeps_echo", {"/EA,1,2,3,4,5,6", "/EB,9"}, "",
                     [](run_options& o) {
