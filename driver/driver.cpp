@@ -179,6 +179,12 @@ bool run_listing(bool form_feed, Listing list) {
     return listed;
 }
 
+// The packet that /E asked for, its addresses read once.
+packet_setup packet_of_switches() {
+    return {options.echo_area, read_packet_address(options.host_zone, options.host_net, options.host_node),
+            read_packet_address(options.your_zone, options.your_net, options.your_node), options.packet_password};
+}
+
 // The requested extraction functions, in their fixed order. Returns false
 // when the run found nothing of what it was asked for: then the output is
 // not kept (no packet, an /O file left as it was).
@@ -190,7 +196,8 @@ bool process() {
     }
     warn_about_unused_selection();
     settle_charset();
-    if (options.opt_echo) write_packet_header();
+    const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};
+    if (options.opt_echo) write_packet_header(*out_file, packet);
     const bool records = lists_records();
     const bool listing_asked = options.net_mode || options.sysinfo_mode || options.opt_find || records;
     bool found = false;
@@ -213,7 +220,7 @@ bool process() {
         found = run_listing(form_feed && !options.opt_shrink, [] { return list_net(options.net_number); }) || found;
     }
     if (!found && !stopped()) note_shortfall();
-    if (options.opt_echo && found && !stopped()) write_message_trailer();
+    if (options.opt_echo && found && !stopped()) write_message_trailer(*out_file, packet);
     return found;
 }
 

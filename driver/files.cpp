@@ -7,6 +7,7 @@
 #include "driver/update.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"
+#include "packet/packet.hpp"
 #include "platform/bytes.hpp"
 #include "platform/clock.hpp"
 #include "platform/folder.hpp"
@@ -29,7 +30,6 @@ text_output* out_file = nullptr;
 
 namespace {
 
-constexpr int packet_name_tries = 60;
 
 
 // ".ddd" and the two-digit tail "dd" of the day number of the most recent
@@ -272,35 +272,16 @@ bool is_standard_output(const std::string& path) { return names_open_file(path, 
 
 void halt_reading() { nodelist_file.halted = true; }
 
-// The first packet name of the clock reading's minute that no file has,
-// and the names of the 59 seconds behind it, for a run that finds it taken
-// when the packet is done.
+// A packet under the first free name of the clock reading's minute.
 int open_packet(const std::string& prefix) {
-    for (int k = 0; k < packet_name_tries; ++k) {
-        struct stat st {};
-        const std::string name = prefix + make_packet_name(options.packet_time + k);
-        if (::lstat(name.c_str(), &st) == 0) continue;
-        if (const int error = errno; error != ENOENT) {
-            // A name the file system cannot hold: found now, not when the packet is done.
-            options.out_name = name;
-            progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
-            return fail_output_device(error);
-        }
-        std::vector<std::string> names;
-        for (int later = 0; later < packet_name_tries; ++later)
-            names.push_back(prefix + make_packet_name(options.packet_time + k + later));
-        options.packet_name = make_packet_name(options.packet_time + k);
-        options.out_name = names.front();
-        progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
-        const int error = open_new_file(output_file, std::move(names));
-        if (error != 0) return fail_output_device(error);
-        output_file.on_failure = halt_reading;
-        out_file = &output_file;
-        return 0;
-    }
-    options.out_name = prefix + options.packet_name;
+    const packet_opening opened = open_packet_file(output_file, prefix, options.packet_time);
+    options.packet_name = opened.packet_name;
+    options.out_name = opened.name;
     progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
-    return fail_output_device(EEXIST);
+    if (opened.error != 0) return fail_output_device(opened.error);
+    output_file.on_failure = halt_reading;
+    out_file = &output_file;
+    return 0;
 }
 
 // A reader of standard output that went away ends the run at once, as it

@@ -18,6 +18,7 @@
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
+#include "packet/packet.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
@@ -453,13 +454,6 @@ void report_bare_argument(const std::string& argument) {
 }
 
 }  // namespace
-
-std::string make_packet_name(std::time_t when) {
-    local_time t = to_local_time(when);
-    char name[32];
-    std::snprintf(name, sizeof name, "%2.2i%2.2i%2.2i%2.2i.PKT", t.day, t.hour, t.minute, t.second);
-    return name;
-}
 
 void read_switch(const std::string& argument) {
     std::string upper = argument;

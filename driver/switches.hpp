@@ -23,7 +23,4 @@ void read_switches(const std::vector<std::string>& arguments);
 // Reads one argument into run_options; used by parse_command_line.
 void read_switch(const std::string& argument);
 
-// "DDHHMMSS.PKT" for a clock reading.
-[[nodiscard]] std::string make_packet_name(std::time_t when);
-
 }  // namespace karven

@@ -5,10 +5,16 @@
 #include <functional>
 #include <string>
 
+namespace karven {
+struct text_output;
+}
+
 namespace karven::test {
 
-// Points out_file at a scratch file (CR LF line ends, like any output
-// file), runs `body`, and returns the bytes written.
+// Opens a scratch file as an output stream (CR LF line ends, like any
+// output file), runs `body` with it, and returns the bytes written.
+std::string capture_output(const std::function<void(text_output&)>& body);
+// The same with out_file pointed at the stream while `body` runs.
 std::string capture_output(const std::function<void()>& body);
 
 // Returns what `body` printed on the console.
