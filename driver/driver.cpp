@@ -91,7 +91,6 @@ void reset_run() {
     reset_run_options();
     reset_messages();
     reset_line_state();
-    reset_listing_state();
     close_input(nodelist_file);
     nodelist_file = text_input{};
     if (is_open(output_file)) close_output(output_file, false);
@@ -185,6 +184,38 @@ packet_setup packet_of_switches() {
             read_packet_address(options.your_zone, options.your_net, options.your_node), options.packet_password};
 }
 
+records_form records_of(run_options::data_layout data) {
+    switch (data) {
+        case run_options::data_layout::json: return records_form::json;
+        case run_options::data_layout::csv: return records_form::csv;
+        case run_options::data_layout::none: break;
+    }
+    return records_form::none;
+}
+
+// What the switches take from the nodelist, once the search text is in
+// the list's bytes.
+selection selection_of_switches() {
+    selection chosen;
+    chosen.list_name = options.in_name;
+    chosen.net = options.net_number;
+    chosen.net_zone = options.net_zone;
+    chosen.net_mode = options.net_mode;
+    chosen.every_net = options.sysinfo_mode && options.net_number == "*";
+    chosen.search = options.sysinfo_mode && options.net_number != "*";
+    chosen.search_text = options.sysinfo_text;
+    chosen.shrink = options.opt_shrink;
+    chosen.all_regions = options.all_regions;
+    chosen.all_nets = options.all_nets;
+    chosen.shrink_zone = options.shrink_zone;
+    chosen.shrink_region = options.shrink_region;
+    chosen.shrink_net = options.shrink_net;
+    chosen.comment_kinds = options.comment_kinds;
+    chosen.find_addresses = options.find_addresses;
+    chosen.records = records_of(options.data);
+    return chosen;
+}
+
 // The requested extraction functions, in their fixed order. Returns false
 // when the run found nothing of what it was asked for: then the output is
 // not kept (no packet, an /O file left as it was).
@@ -196,31 +227,36 @@ bool process() {
     }
     warn_about_unused_selection();
     settle_charset();
+    const selection chosen = selection_of_switches();
+    const entry_layout layout = choose_entry_layout(options);
+    text_output& out = *out_file;
     const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};
-    if (options.opt_echo) write_packet_header(*out_file, packet);
+    if (options.opt_echo) write_packet_header(out, packet);
     const bool records = lists_records();
     const bool listing_asked = options.net_mode || options.sysinfo_mode || options.opt_find || records;
     bool found = false;
     if (options.opt_comments && options.data == run_options::data_layout::csv) {
         warn("WARNING Comment lines have no place in CSV: /C is not used (/J writes them)\n\n");
     } else if (options.opt_comments) {
-        found = extract_comments();
-        if (!found && !listing_asked && !stopped()) say("\nNo comment lines in %s\n", nodelist_shown_name());
+        found = extract_comments(out, chosen);
+        if (!found && !listing_asked && !stopped()) say("\nNo comment lines in %s\n", nodelist_shown_name(chosen.list_name));
     }
     // A form feed parts the comments from a following listing, except in a
     // packet, before a shrunk nodelist and before records.
     const bool form_feed = options.opt_comments && !options.opt_echo;
     if (options.opt_find || records) {
         found = run_listing(form_feed && options.data == run_options::data_layout::none,
-                            [] { return options.opt_find ? find_nodes() : list_records(); }) ||
+                            [&] { return options.opt_find ? find_nodes(out, chosen) : list_records(out, chosen); }) ||
                 found;
     } else if (options.sysinfo_mode && !options.opt_shrink) {
-        found = run_listing(form_feed, search_system_info) || found;
+        found = run_listing(form_feed, [&] {
+                    return chosen.every_net ? list_every_net(out, chosen, layout) : search_entries(out, chosen, layout);
+                }) || found;
     } else if (options.net_mode) {
-        found = run_listing(form_feed && !options.opt_shrink, [] { return list_net(options.net_number); }) || found;
+        found = run_listing(form_feed && !options.opt_shrink, [&] { return list_net(out, chosen, layout); }) || found;
     }
     if (!found && !stopped()) note_shortfall();
-    if (options.opt_echo && found && !stopped()) write_message_trailer(*out_file, packet);
+    if (options.opt_echo && found && !stopped()) write_message_trailer(out, packet);
     return found;
 }
 

@@ -390,6 +390,24 @@ void read_to_utf8(std::string_view) { options.opt_to_utf8 = true; }
 
 using switch_reader = void (*)(std::string_view argument);
 
+}  // namespace
+
+entry_layout choose_entry_layout(const run_options& o) {
+    entry_layout layout;
+    if ((o.opt_raw || o.opt_shrink) && !(o.opt_shrink && o.opt_dial)) layout.form = entry_form::raw;
+    else if (o.opt_shrink && o.opt_dial) layout.form = entry_form::dial;
+    else if (o.opt_positional) layout.form = entry_form::positional;
+    else if (o.opt_dial) layout.form = entry_form::dial;
+    layout.terse = o.opt_terse;
+    layout.positional_asked = o.opt_positional;
+    layout.labels = o.opt_labels;
+    layout.net_headers = !o.opt_dial;
+    layout.positional_letters = o.positional_letters;
+    return layout;
+}
+
+namespace {
+
 // A switch by its letter ("/J", "-j") or by its long name ("--json"); a
 // long name with a letter is the same switch, its value behind a "=".
 struct switch_entry {

@@ -8,8 +8,6 @@
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
 
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
 #include "platform/messages.hpp"
 #include "layouts/records.hpp"
 #include "nodelist/address.hpp"
@@ -29,7 +27,7 @@ namespace {
 
 // The nodelist's day: the number behind "Day number" in its first line,
 // else its name's three-digit extension; -1 when neither has one.
-int read_day(std::string_view first_line) {
+int read_day(std::string_view first_line, std::string_view list_name) {
     constexpr std::string_view marker = "Day number ";
     if (const std::size_t at = first_line.find(marker); at != std::string_view::npos) {
         std::size_t end = at + marker.size();
@@ -37,7 +35,7 @@ int read_day(std::string_view first_line) {
         const int day = read_number(first_line.substr(at + marker.size(), end - at - marker.size()));
         if (day >= 0) return day;
     }
-    const std::string name = nodelist_shown_name();
+    const std::string name = nodelist_shown_name(list_name);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && name.size() - dot == 4) return read_number(name.substr(dot + 1));
     return -1;
@@ -67,9 +65,10 @@ std::size_t slack() { return line.readable_past_end + line.node_line.size() - li
 // has one. Each line is found and scanned in one pass, as the listing of
 // every net does it.
 template <typename Visit>
-void scan_entries(node_place& place, int& day, Visit visit) {
+void scan_entries(std::string_view list_name, node_place& place, int& day, Visit visit) {
     bool first = true;
     line_scan scan;
+    const scan_lent_to_line lent;
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) {
         for (std::size_t begin = 0; begin < block.size();) {
             const line_sight sight = scan_next_line(block.data() + begin, block.size() - begin, scan);
@@ -77,7 +76,7 @@ void scan_entries(node_place& place, int& day, Visit visit) {
             take_line(nodelist_file, block, begin, end);
             begin = end;
             const std::string_view body = line_body(line.node_line);
-            if (first) day = read_day(body);
+            if (first) day = read_day(body, list_name);
             first = false;
             if (body.empty() || body[0] == ';') continue;
             scanned_entry e{sight.scanned ? split_scanned(body, scan) : split_entry(body, slack()), entry_kind::node, -1};
@@ -95,11 +94,12 @@ bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry
 // Writes one entry as a record of the chosen data layout. A CSV file that
 // is appended to and holds rows already has its header row.
 struct record_writer {
-    bool header_written = out_file && out_file->append_start > 0;
+    text_output& out;
+    records_form form;
+    bool header_written = out.append_start > 0;
 
     void write(const entry_text& e, const node_place& place, int day) {
-        text_output& out = *out_file;
-        if (options.data == run_options::data_layout::json) {
+        if (form == records_form::json) {
             write_json_entry(out, e, place, day, slack(), line.scan);
             return;
         }
@@ -110,21 +110,21 @@ struct record_writer {
 };
 
 // What /N, /S and /K select, followed entry by entry.
-struct selection {
+struct record_choice {
+    const selection& chosen;
     bool in_net = false;     // /N: the entries of the first section whose head has the number
     bool net_taken = false;  // that section has been met
-    int wanted_net = read_number(options.net_number);
-    int zone = read_number(options.shrink_zone);
-    int region = read_number(options.shrink_region);
-    int shrink_net = read_number(options.shrink_net);
-    bool search = options.sysinfo_mode && options.net_number != "*";
+    int wanted_net = read_number(chosen.net);
+    int zone = read_number(chosen.shrink_zone);
+    int region = read_number(chosen.shrink_region);
+    int shrink_net = read_number(chosen.shrink_net);
 
     bool takes(const scanned_entry& e, const node_place& place) {
-        if (options.opt_shrink) return in_shrunk_list(e, place);
-        if (options.net_mode && !options.sysinfo_mode) return in_wanted_net(e, place);
-        if (search) {
-            if (options.net_mode && place.net != wanted_net) return false;
-            return find_search_text(line.node_line, options.sysinfo_text) != std::string_view::npos;
+        if (chosen.shrink) return in_shrunk_list(e, place);
+        if (chosen.net_mode && !chosen.search && !chosen.every_net) return in_wanted_net(e, place);
+        if (chosen.search) {
+            if (chosen.net_mode && place.net != wanted_net) return false;
+            return find_search_text(line.node_line, chosen.search_text) != std::string_view::npos;
         }
         return true;
     }
@@ -149,25 +149,25 @@ struct selection {
     bool in_shrunk_list(const scanned_entry& e, const node_place& place) {
         if (place.zone != zone || zone < 0) return false;
         zone_seen = true;
-        if (options.all_regions || e.kind == entry_kind::zone) return true;
+        if (chosen.all_regions || e.kind == entry_kind::zone) return true;
         if (place.region != region || region < 0) return false;
         region_seen = true;
-        if (options.all_nets || e.kind == entry_kind::region) return true;
+        if (chosen.all_nets || e.kind == entry_kind::region) return true;
         return place.net == shrink_net;
     }
 
     // Says what was not found, in the words of the text listings.
     void say_not_found() const {
-        if (options.opt_shrink) {
-            if (!zone_seen) say("WARNING - ZONE %s not found \n", options.shrink_zone);
-            else if (!region_seen && !options.all_regions) say("WARNING - REGION %s not found \n", options.shrink_region);
-            else say("WARNING - NET %s not found \n", options.shrink_net);
-        } else if (options.net_mode && !options.sysinfo_mode) {
-            say("\nNet %s not found in %s\n", options.net_number, nodelist_shown_name());
-        } else if (search) {
-            say("\nUnable to find listing for >%s<\n", options.sysinfo_text);
+        if (chosen.shrink) {
+            if (!zone_seen) say("WARNING - ZONE %s not found \n", chosen.shrink_zone);
+            else if (!region_seen && !chosen.all_regions) say("WARNING - REGION %s not found \n", chosen.shrink_region);
+            else say("WARNING - NET %s not found \n", chosen.shrink_net);
+        } else if (chosen.net_mode && !chosen.search && !chosen.every_net) {
+            say("\nNet %s not found in %s\n", chosen.net, nodelist_shown_name(chosen.list_name));
+        } else if (chosen.search) {
+            say("\nUnable to find listing for >%s<\n", chosen.search_text);
         } else {
-            say("\nNo entries in %s\n", nodelist_shown_name());
+            say("\nNo entries in %s\n", nodelist_shown_name(chosen.list_name));
         }
     }
 };
@@ -183,27 +183,27 @@ std::size_t find_search_text(std::string_view text, std::string_view search) {
     return find_ignoring_case(text, search);
 }
 
-bool list_records() {
-    progress("\nWriting the entries as %s\n", options.data == run_options::data_layout::json ? "JSON Lines" : "CSV");
+bool list_records(text_output& out, const selection& chosen) {
+    progress("\nWriting the entries as %s\n", chosen.records == records_form::json ? "JSON Lines" : "CSV");
     node_place place;
     int day = -1;
-    selection chosen;
-    record_writer writer;
+    record_choice choice{chosen};
+    record_writer writer{out, chosen.records};
     bool found = false;
-    scan_entries(place, day, [&](const scanned_entry& e) {
-        if (!chosen.takes(e, place)) return true;
+    scan_entries(chosen.list_name, place, day, [&](const scanned_entry& e) {
+        if (!choice.takes(e, place)) return true;
         writer.write(e.text, place, day);
         found = true;
-        return !out_file->failed;
+        return !out.failed;
     });
-    if (!found && !stopped_early(nodelist_file)) chosen.say_not_found();
-    if (found) note_net_in_other_zones(options.net_number, chosen.net_elsewhere);
+    if (!found && !stopped_early(nodelist_file)) choice.say_not_found();
+    if (found) note_net_in_other_zones(chosen.net, choice.net_elsewhere);
     return found;
 }
 
-bool find_nodes() {
+bool find_nodes(text_output& out, const selection& chosen) {
     std::vector<node_address> wanted;
-    for (const std::string& text : options.find_addresses) {
+    for (const std::string& text : chosen.find_addresses) {
         node_address a;
         (void)parse_address(text, a);  // checked when the switch was read
         if (a.had_point || a.had_domain)
@@ -212,19 +212,19 @@ bool find_nodes() {
                 format_address(a.zone, a.net, a.node));
         wanted.push_back(a);
     }
-    progress("\nLooking up %s\n", options.find_addresses.size() == 1 ? "one node" : "the nodes");
+    progress("\nLooking up %s\n", chosen.find_addresses.size() == 1 ? "one node" : "the nodes");
     std::vector<bool> found(wanted.size(), false);
     node_place place;
     int day = -1;
-    record_writer writer;
-    scan_entries(place, day, [&](const scanned_entry& e) {
+    record_writer writer{out, chosen.records};
+    scan_entries(chosen.list_name, place, day, [&](const scanned_entry& e) {
         bool wanted_here = false;
         for (std::size_t i = 0; i < wanted.size(); ++i)
             if (matches(wanted[i], place)) wanted_here = found[i] = true;
         if (!wanted_here) return true;
-        if (options.data == run_options::data_layout::none) write_node_card(*out_file, e.text, place, e.kind);
+        if (chosen.records == records_form::none) write_node_card(out, e.text, place, e.kind);
         else writer.write(e.text, place, day);
-        return !out_file->failed;
+        return !out.failed;
     });
     if (stopped_early(nodelist_file)) return true;
     bool any = false;
@@ -233,7 +233,7 @@ bool find_nodes() {
         if (found[i]) continue;
         const node_address& a = wanted[i];
         warn("\nNode %s not found in %s\n", a.zone < 0 ? format_address(-1, a.net, a.node) : format_address(a.zone, a.net, a.node),
-             nodelist_shown_name());
+             nodelist_shown_name(chosen.list_name));
     }
     return any;
 }

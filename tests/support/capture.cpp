@@ -1,7 +1,6 @@
 // Test support: output capture through scratch files, a pinned clock.
 #include "support/capture.hpp"
 
-#include "driver/files.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/clock.hpp"
 #include "platform/messages.hpp"
@@ -53,14 +52,6 @@ std::string capture_output(const std::function<void(text_output&)>& body) {
     return bytes;
 }
 
-std::string capture_output(const std::function<void()>& body) {
-    return capture_output([&](text_output& out) {
-        text_output* saved = out_file;
-        out_file = &out;
-        body();
-        out_file = saved;
-    });
-}
 
 std::string capture_console(const std::function<void()>& body) {
     std::string path;

@@ -14,8 +14,6 @@ namespace karven::test {
 // Opens a scratch file as an output stream (CR LF line ends, like any
 // output file), runs `body` with it, and returns the bytes written.
 std::string capture_output(const std::function<void(text_output&)>& body);
-// The same with out_file pointed at the stream while `body` runs.
-std::string capture_output(const std::function<void()>& body);
 
 // Returns what `body` printed on the console.
 std::string capture_console(const std::function<void()>& body);
