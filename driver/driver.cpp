@@ -17,6 +17,7 @@
 #include "platform/output.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -100,6 +101,7 @@ void reset_run() {
     console = text_output{};
     open_console(console, "CON");
     error_console = text_output{};
+    show_names_in(nullptr);
 }
 
 // True once nothing more is to be read or written: the nodelist could not
@@ -112,24 +114,78 @@ bool has_high_byte(std::string_view text) {
     return false;
 }
 
-// Reads the whole nodelist to tell whether it is UTF-8, and goes back to
-// its start; a list that cannot be read twice is taken as UTF-8 until a
-// byte shows it is not.
-void detect_charset() {
-    if (!can_rewind(nodelist_file)) {
+// The lines of the list that hold bytes above 127, as many as the
+// detector needs: entry lines, and comment lines for a list whose entries
+// have none (the box drawing of comments misleads the detector).
+struct charset_sample {
+    std::string entries;
+    std::string comments;
+};
+
+constexpr std::size_t sample_size = 64 * 1024;
+
+// Adds the lines of `block` that hold a byte above 127 to the sample.
+// Returns true once both parts are full.
+bool add_high_lines(charset_sample& sample, std::string_view block) {
+    for (std::size_t at = 0; at < block.size(); ++at) {
+        if (static_cast<unsigned char>(block[at]) < 0x80) continue;
+        const std::size_t begin = line_begin(block, at);
+        const std::size_t end = line_end(block, at);
+        std::string& part = block[begin] == ';' ? sample.comments : sample.entries;
+        if (part.size() < sample_size) part.append(block.substr(begin, end - begin));
+        if (sample.entries.size() >= sample_size && sample.comments.size() >= sample_size) return true;
+        at = end - 1;
+    }
+    return false;
+}
+
+// The detector's code page for the sampled lines; cp437, which it does not
+// know, when it is unsure.
+std::string detected_code_page(const charset_sample& sample) {
+    const std::string name = detect_code_page(sample.entries.empty() ? sample.comments : sample.entries);
+    return name.empty() || name == "UTF-8" ? "CP437" : name;
+}
+
+// A list that cannot be read twice is judged by its first bytes, which
+// stay to be read: UTF-8 when they are, or when they hold no byte above
+// 127 (then until a byte shows it is not, and cp437 from there on), else
+// the detector's code page.
+void detect_piped_charset() {
+    // A sequence cut at the end of the bytes is not judged (is_utf8's tail).
+    const std::span<const char> head = peek_first_bytes(nodelist_file);
+    const std::string_view text(head.data(), head.size());
+    std::size_t tail = 0;
+    if (is_utf8(text, tail)) {
         (void)choose_charset(list_chars, "UTF-8");
         list_chars.guessing = true;
+        return;
+    }
+    charset_sample sample;
+    (void)add_high_lines(sample, text);
+    (void)choose_charset(list_chars, detected_code_page(sample));
+}
+
+// Reads the nodelist to tell its character set, and goes back to its
+// start: UTF-8 when every byte above 127 is, else the code page that the
+// detector reads in a sample of the lines.
+void detect_charset() {
+    if (!can_rewind(nodelist_file)) {
+        detect_piped_charset();
         return;
     }
     // Blocks end at a line end, which no UTF-8 sequence holds, so none is
     // cut between two blocks; one cut at the end of the file is no UTF-8.
     bool utf8 = true;
-    for (std::span<char> block; utf8 && !(block = read_block(nodelist_file)).empty();) {
+    bool sampled = false;
+    charset_sample sample;
+    for (std::span<char> block; (utf8 || !sampled) && !(block = read_block(nodelist_file)).empty();) {
+        const std::string_view text(block.data(), block.size());
         std::size_t tail = 0;
-        utf8 = is_utf8(std::string_view(block.data(), block.size()), tail) && tail == 0;
+        utf8 = utf8 && is_utf8(text, tail) && tail == 0;
+        sampled = sampled || add_high_lines(sample, text);
     }
     rewind_input(nodelist_file);
-    (void)choose_charset(list_chars, utf8 ? "UTF-8" : "CP437");
+    (void)choose_charset(list_chars, utf8 ? "UTF-8" : detected_code_page(sample));
 }
 
 // The list's character set, and what is converted from it: the search
@@ -149,6 +205,15 @@ void settle_charset() {
         options.sysinfo_text = text;
     }
     if (convert_output) out_file->to_utf8 = &list_chars;
+}
+
+// Names in messages to a terminal whose locale is UTF-8 are shown in
+// UTF-8, in the named character set, cp437 until the list's is found, and
+// the list's from then on.
+void show_names_on_terminal() {
+    if (!::isatty(messages.stream->fd) || locale_charset() != "UTF-8") return;
+    if (options.charset == "auto" || !choose_charset(list_chars, options.charset)) (void)choose_charset(list_chars, "CP437");
+    show_names_in(&list_chars);
 }
 
 // /F looks nodes up by address and takes no other selection.
@@ -332,12 +397,15 @@ int run_karven(int argc, char** argv) {
         say("\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n");
         print_usage();
     } else {
+        // The default of --charset for runs that name none (cron's).
+        if (const char* name = std::getenv("KARVEN_CHARSET"); name && *name) read_switch(std::string("--charset=") + name);
         read_switches(arguments);
     }
     // A refused switch leaves the run undone: what was asked is not known,
     // so nothing is read, made, replaced or posted.
     const bool refused = status.shortfall;
     choose_message_stream(listing_goes_to_standard_output());
+    show_names_on_terminal();
 
     if (options.opt_shrink) {
         options.net_number = options.shrink_net;

@@ -262,13 +262,34 @@ bool names_open_file(const std::string& path, int fd) {
     return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open_file) == 0 && same_file(named, open_file);
 }
 
-// True when `path` names the file the nodelist was opened from.
-bool is_nodelist_file(const std::string& path) { return names_open_file(path, nodelist_file.fd); }
+struct file_identity {
+    dev_t device;
+    ino_t inode;
+};
+
+// The files the run has read besides the nodelist: the list a nodediff
+// edits, each nodediff, each list made on the way.
+std::vector<file_identity> files_read;
+
+// True when `path` names the file the nodelist was opened from, or another
+// file the run reads: found by identity, under any name or link.
+bool is_input_file(const std::string& path) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) return false;
+    if (names_open_file(path, nodelist_file.fd)) return true;
+    return std::any_of(files_read.begin(), files_read.end(),
+                       [&](const file_identity& f) { return f.device == named.st_dev && f.inode == named.st_ino; });
+}
 
 // True when `path` names the file that standard output already writes:
 // written through a second descriptor, its bytes would land over the
 // console's.
 bool is_standard_output(const std::string& path) { return names_open_file(path, STDOUT_FILENO); }
+
+int refuse_input_as_output() {
+    say("\n*** Error: OUTPUT FILE %s is the INPUT FILE ***\n\n", shown_name(options.out_name));
+    return abort_run();
+}
 
 void halt_reading() { nodelist_file.halted = true; }
 
@@ -310,10 +331,7 @@ int fall_back_to_terminal(bool pause_when_closed) {
 int select_named_output() {
     if (options.opt_echo) return open_packet(options.out_name);
     progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
-    if (is_nodelist_file(options.out_name)) {
-        say("\n*** Error: OUTPUT FILE %s is the INPUT FILE ***\n\n", shown_name(options.out_name));
-        return abort_run();
-    }
+    if (is_input_file(options.out_name)) return refuse_input_as_output();
     if (names_console(options.out_name) || is_standard_output(options.out_name)) {
         if (!use_console()) return fail_output_device(EBADF);
     } else if (const int error = options.opt_append ? open_appending(output_file, options.out_name)
@@ -344,6 +362,19 @@ bool asks_for_extraction() {
     const run_options& o = options;
     return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_find ||
            o.data != run_options::data_layout::none;
+}
+
+void note_input_file(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) files_read.push_back({st.st_dev, st.st_ino});
+}
+
+bool refuse_output_naming_an_input() {
+    if (!options.have_output || options.opt_echo || !asks_for_listing() || !is_input_file(options.out_name))
+        return false;
+    progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
+    refuse_input_as_output();
+    return true;
 }
 
 bool listing_goes_to_standard_output() {

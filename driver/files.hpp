@@ -35,6 +35,13 @@ extern text_output output_file;
 // "KARVEN ABORTS") when the run must stop.
 [[nodiscard]] int open_files();
 
+// Notes that the run reads the file open on `fd`: /O may not name it.
+void note_input_file(int fd);
+
+// Refuses an /O file that the run reads (before anything is written), with
+// "KARVEN ABORTS". Returns true then.
+bool refuse_output_naming_an_input();
+
 // Prints "KARVEN ABORTS". Returns 1, the status of a run that stops.
 int abort_run();
 

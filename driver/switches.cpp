@@ -516,14 +516,17 @@ bool takes_next_argument(std::string_view argument, std::string_view next) {
 }
 
 // A long name of a switch that takes a value ("--update <nodediff>",
-// "--find <address>", and their forms with "="): the argument with its
-// letter ("/U<nodediff>"), the value taken like a dash-form switch's;
+// "--find <address>", "--charset <name>", and their forms with "="): the
+// argument with its letter ("/U<nodediff>"; "--charset=<name>"), the value
+// taken like a dash-form switch's;
 // empty for any other argument.
 std::string long_with_value(int argc, char** argv, int& i) {
     const std::string_view argument = argv[i];
     const switch_entry* entry = find_long_switch(argument);
-    if (!entry || !takes_value(entry->letter)) return {};
-    const std::string prefix = std::string("/") + entry->letter;
+    // --charset has no letter: its value stays behind its "=".
+    const bool charset = entry && entry->read == read_charset;
+    if (!entry || (!charset && !takes_value(entry->letter))) return {};
+    const std::string prefix = charset ? std::string("--charset=") : std::string("/") + entry->letter;
     if (const std::size_t equals = argument.find('='); equals != std::string_view::npos)
         return prefix + std::string(argument.substr(equals + 1));
     return i + 1 < argc ? prefix + argv[++i] : prefix;

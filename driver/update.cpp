@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <optional>
 #include <string>
@@ -107,6 +108,7 @@ bool open_to_read(text_input& in, const std::string& name) {
         report_open_failure(name, error);
         return false;
     }
+    note_input_file(in.fd);
     return check_archive(in, name);
 }
 
@@ -483,6 +485,17 @@ bool apply_chain(const std::vector<diff_file>& diffs, const std::string& old_nam
     return true;
 }
 
+void note_files_read(const std::vector<diff_file>& diffs, const std::string& old_name) {
+    const auto note = [](const std::string& name) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return;
+        note_input_file(fd);
+        ::close(fd);
+    };
+    note(old_name);
+    for (const diff_file& diff : diffs) note(diff.name);
+}
+
 // A single diff named without a wildcard is the one asked for: one that
 // does not fit the old list is an error, not a skip.
 bool fits_when_alone(const std::vector<diff_file>& diffs, const std::string& old_name, const std::string& old_first) {
@@ -499,8 +512,12 @@ bool fits_when_alone(const std::vector<diff_file>& diffs, const std::string& old
 int update_nodelist() {
     std::vector<diff_file> diffs;
     std::string old_name, old_first;
-    if (!gather_diffs(diffs) || !choose_old_list(diffs, old_name, old_first) ||
-        !drop_copies_of_one_day(diffs, read_list_date(old_first)) || !fits_when_alone(diffs, old_name, old_first) ||
+    if (!gather_diffs(diffs) || !choose_old_list(diffs, old_name, old_first)) return fail_update();
+    // Every file the update reads is known before it writes anything, so
+    // that an /O naming one of them is refused with nothing changed.
+    note_files_read(diffs, old_name);
+    if (refuse_output_naming_an_input()) return 1;
+    if (!drop_copies_of_one_day(diffs, read_list_date(old_first)) || !fits_when_alone(diffs, old_name, old_first) ||
         !apply_chain(diffs, old_name, old_first))
         return fail_update();
     options.have_input = true;

@@ -45,19 +45,26 @@ void note_net_in_other_zones(std::string_view net, const other_zones& others) {
     say("\nNote: net %s is in zone%s %s too; %s\n", net, others.zones.size() == 1 ? "" : "s", zones, listed);
 }
 
-std::string nodelist_shown_name(std::string_view list_name) {
+namespace {
+
+// The nodelist's name without its folder (the member's, for an archive).
+std::string_view nodelist_base_name(std::string_view list_name) {
     // The directory is not shown; the extension keeps its ".".
     std::string_view name = archive_member_name(nodelist_file);
     if (name.empty()) name = list_name;
     const std::size_t slash = name.rfind('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    return shown_name(name);
+    return name;
 }
+
+}  // namespace
+
+std::string nodelist_shown_name(std::string_view list_name) { return shown_name(nodelist_base_name(list_name)); }
 
 std::string listing_header_end(const text_output& out, std::string_view list_name) {
     const std::string_view line_end = out.crlf ? "\r\n" : "\n";
     std::string end = " via Nodelist: ";
-    end += nodelist_shown_name(list_name);
+    end += listed_name(nodelist_base_name(list_name), out);
     end += line_end;
     end += line_end;
     return end;

@@ -115,6 +115,7 @@ struct record_choice {
     bool in_net = false;     // /N: the entries of the first section whose head has the number
     bool net_taken = false;  // that section has been met
     int wanted_net = read_number(chosen.net);
+    int wanted_zone = chosen.net_zone.empty() ? -1 : read_number(chosen.net_zone);  // /N zone:net
     int zone = read_number(chosen.shrink_zone);
     int region = read_number(chosen.shrink_region);
     int shrink_net = read_number(chosen.shrink_net);
@@ -133,7 +134,8 @@ struct record_choice {
 
     bool in_wanted_net(const scanned_entry& e, const node_place& place) {
         if (is_head(e.kind)) {
-            const bool wanted = e.number == wanted_net && wanted_net >= 0;
+            const bool wanted =
+                e.number == wanted_net && wanted_net >= 0 && (wanted_zone < 0 || place.zone == wanted_zone);
             in_net = !net_taken && wanted;
             if (in_net) net_elsewhere.listed = place.zone;
             else if (wanted) net_elsewhere.add(place.zone);
@@ -163,7 +165,8 @@ struct record_choice {
             else if (!region_seen && !chosen.all_regions) say("WARNING - REGION %s not found \n", chosen.shrink_region);
             else say("WARNING - NET %s not found \n", chosen.shrink_net);
         } else if (chosen.net_mode && !chosen.search && !chosen.every_net) {
-            say("\nNet %s not found in %s\n", chosen.net, nodelist_shown_name(chosen.list_name));
+            const std::string zone_part = chosen.net_zone.empty() ? std::string() : chosen.net_zone + ":";
+            say("\nNet %s%s not found in %s\n", zone_part, chosen.net, nodelist_shown_name(chosen.list_name));
         } else if (chosen.search) {
             say("\nUnable to find listing for >%s<\n", chosen.search_text);
         } else {

@@ -37,6 +37,7 @@ struct library {
     decltype(&::archive_read_support_format_rar5) support_rar5;
     decltype(&::archive_read_support_format_tar) support_tar;
     decltype(&::archive_read_support_format_raw) support_raw;
+    decltype(&::archive_read_support_format_empty) support_empty;
     decltype(&::archive_read_support_filter_gzip) support_gzip;
     decltype(&::archive_read_support_filter_bzip2) support_bzip2;
     decltype(&::archive_read_support_filter_xz) support_xz;
@@ -85,6 +86,7 @@ bool load_library(std::string& error) {
         find_function(handle, "archive_read_support_format_rar5", lib.support_rar5) &&
         find_function(handle, "archive_read_support_format_tar", lib.support_tar) &&
         find_function(handle, "archive_read_support_format_raw", lib.support_raw) &&
+        find_function(handle, "archive_read_support_format_empty", lib.support_empty) &&
         find_function(handle, "archive_read_support_filter_gzip", lib.support_gzip) &&
         find_function(handle, "archive_read_support_filter_bzip2", lib.support_bzip2) &&
         find_function(handle, "archive_read_support_filter_xz", lib.support_xz) &&
@@ -196,15 +198,17 @@ bool is_compressed(file_kind kind) {
 bool supported(int result) { return result == ARCHIVE_OK || result == ARCHIVE_WARN; }
 
 // What the reader knows: the archive formats, or for a compressed file its
-// filters, tar inside, and the raw format for any other file inside.
+// filters, tar inside, the raw format for any other file inside, and the
+// empty format for nothing inside (which the raw format does not take).
 bool support_kind(archive* handle, file_kind kind) {
     if (is_compressed(kind))
         return supported(lib.support_gzip(handle)) && supported(lib.support_bzip2(handle)) &&
                supported(lib.support_xz(handle)) && supported(lib.support_zstd(handle)) &&
-               lib.support_tar(handle) == ARCHIVE_OK && lib.support_raw(handle) == ARCHIVE_OK;
+               lib.support_tar(handle) == ARCHIVE_OK && lib.support_raw(handle) == ARCHIVE_OK &&
+               lib.support_empty(handle) == ARCHIVE_OK;
     return lib.support_zip(handle) == ARCHIVE_OK && lib.support_7zip(handle) == ARCHIVE_OK &&
            lib.support_lha(handle) == ARCHIVE_OK && lib.support_rar(handle) == ARCHIVE_OK &&
-           lib.support_rar5(handle) == ARCHIVE_OK;
+           lib.support_rar5(handle) == ARCHIVE_OK && lib.support_tar(handle) == ARCHIVE_OK;
 }
 
 // A new libarchive reader on the archive, at its first entry.
@@ -254,7 +258,8 @@ bool choose_member(archive_member& member, std::string& error) {
     if (!error.empty()) return false;
     // The one file of a compressed file: libarchive calls it "data".
     if (files == 1 && lib.format(member.handle.get()) == ARCHIVE_FORMAT_RAW) member.name.clear();
-    if (files == 0) error = "the archive holds no file";
+    if (files == 0 && lib.format(member.handle.get()) == ARCHIVE_FORMAT_EMPTY) error = "the compressed file is empty";
+    else if (files == 0) error = "the archive holds no file";
     else if (encrypted) error = member.name + " is encrypted in the archive";
     return error.empty();
 }
@@ -272,6 +277,24 @@ bool reach_member(archive_member& member, std::string& error) {
     return true;
 }
 
+// A POSIX or GNU tar header: "ustar" at 257, and the sum of the header's
+// bytes (its checksum field counted as blanks) as its checksum field
+// states it in octal, so that no text that happens to hold "ustar" there
+// is taken for one.
+bool is_tar_header(std::span<const char> head) {
+    constexpr std::size_t header = 512, sum_at = 148, sum_size = 8;
+    if (head.size() < header || std::string_view(head.data() + 257, 5) != "ustar") return false;
+    unsigned long sum = 0;
+    for (std::size_t i = 0; i < header; ++i)
+        sum += i >= sum_at && i < sum_at + sum_size ? ' ' : static_cast<unsigned char>(head[i]);
+    std::size_t i = sum_at;
+    while (i < sum_at + sum_size && head[i] == ' ') ++i;
+    unsigned long stated = 0;
+    const std::size_t digits = i;
+    for (; i < sum_at + sum_size && head[i] >= '0' && head[i] <= '7'; ++i) stated = stated * 8 + static_cast<unsigned long>(head[i] - '0');
+    return i > digits && stated == sum;
+}
+
 }  // namespace
 
 file_kind recognise_file(std::span<const char> head) {
@@ -282,6 +305,7 @@ file_kind recognise_file(std::span<const char> head) {
     if (starts("PK\x03\x04") || starts("PK\x05\x06") || starts("PK\x07\x08")) return file_kind::zip;
     if (starts("7z\xBC\xAF\x27\x1C")) return file_kind::seven_zip;
     if (starts("Rar!\x1A\x07")) return file_kind::rar;
+    if (is_tar_header(head)) return file_kind::tar;
     // LHA: a header size and checksum, then a method such as "-lh5-".
     if (byte(2) == '-' && byte(3) == 'l' && (byte(4) == 'h' || byte(4) == 'z') && byte(6) == '-')
         return file_kind::lha;
@@ -309,6 +333,7 @@ std::string_view describe_kind(file_kind kind) {
         case file_kind::seven_zip: return "a 7-Zip archive";
         case file_kind::lha: return "an LHA archive";
         case file_kind::rar: return "a RAR archive";
+        case file_kind::tar: return "a tar archive";
         case file_kind::arc: return "an ARC archive";
         case file_kind::arj: return "an ARJ archive";
         case file_kind::gzip: return "a gzip-compressed file";

@@ -1,7 +1,7 @@
 // nodelist/archive: the nodelist read from inside an archive.
 //
 // A nodelist file is known for an archive by its first bytes, whatever its
-// name. ZIP, 7-Zip, LHA and RAR archives are read with libarchive, one
+// name. ZIP, 7-Zip, LHA, RAR and tar archives are read with libarchive, one
 // member from its start to its end, as often as the reader rewinds; ARC and
 // ARJ archives, which libarchive cannot read, are only recognised, so that
 // they are refused rather than read as text. A file compressed with gzip,
@@ -18,10 +18,10 @@
 
 namespace karven {
 
-enum class file_kind { text, zip, seven_zip, lha, rar, arc, arj, gzip, bzip2, xz, zstd };
+enum class file_kind { text, zip, seven_zip, lha, rar, tar, arc, arj, gzip, bzip2, xz, zstd };
 
-// How many first bytes recognise_file looks at.
-constexpr std::size_t recognised_head_size = 16;
+// How many first bytes recognise_file looks at: a tar header.
+constexpr std::size_t recognised_head_size = 512;
 
 // What a file's first bytes (fewer for a short file) say it is.
 [[nodiscard]] file_kind recognise_file(std::span<const char> head);

@@ -302,6 +302,12 @@ std::span<char> read_block(text_input& in) {
     }
 }
 
+std::span<const char> peek_first_bytes(text_input& in) {
+    if (in.fd < 0 || in.halted || in.consumed) return {};
+    while (!in.at_end && in.end < usable(in)) fill(in);
+    return {in.buffer.data() + in.begin, in.end - in.begin};
+}
+
 std::size_t line_begin(std::span<const char> block, std::size_t at, std::size_t floor) {
     if (at <= floor) return floor;
     auto* nl = static_cast<const char*>(::memrchr(block.data() + floor, '\n', at - floor));

@@ -91,6 +91,13 @@ bool read_line(text_input& in);
 // yet folded; they count as read, and stay valid until the next read.
 std::span<char> read_block(text_input& in);
 
+// The first bytes of the input, up to a buffer full (a quarter of a
+// megabyte, less when the input ends sooner), read but not taken: the
+// first read_block or read_line gives them again, so that a stream that
+// cannot be read twice may be looked at before it is read. Empty once
+// anything was read.
+std::span<const char> peek_first_bytes(text_input& in);
+
 // Makes line.node_line the line of the block (from read_block on `in`) that
 // starts at `at` and ends at `end` (behind its newline), as read_line would
 // give it. Each line of a block may be taken once.

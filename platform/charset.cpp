@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
+#include <uchardet/uchardet.h>
 
 namespace karven {
 
@@ -122,7 +123,11 @@ bool choose_charset(list_charset& cs, std::string_view name) {
     iconv_t cd = ::iconv_open("UTF-8", chosen.name.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     char out[8];
-    bool single_byte = convert_one(cd, 'A', out) == 1 && out[0] == 'A';
+    // ASCII must stay ASCII: a set that gives its own meaning to a byte
+    // below 128 (UTF-7's "+", ISO-2022-JP's ESC) would read another list.
+    bool single_byte = true;
+    for (int b = 0; b < 128 && single_byte; ++b)
+        single_byte = convert_one(cd, static_cast<unsigned char>(b), out) == 1 && out[0] == static_cast<char>(b);
     for (int b = 128; b < 256 && single_byte; ++b) {
         const int n = convert_one(cd, static_cast<unsigned char>(b), out);
         if (n < 0) single_byte = false;
@@ -135,6 +140,29 @@ bool choose_charset(list_charset& cs, std::string_view name) {
     fold_code_page(chosen);
     cs = chosen;
     return true;
+}
+
+std::string detect_code_page(std::string_view sample) {
+    // The sets lists are written in that the detector tells apart well.
+    // It has no model of cp437: a German or Swedish list in it is answered
+    // as ISO-8859-1, ISO-8859-2, IBM852, windows-1257 and the like, which
+    // therefore count as unsure; box drawing alone it takes for EUC-JP.
+    static constexpr std::string_view trusted[] = {"UTF-8",   "IBM866", "WINDOWS-1251", "KOI8-R", "KOI8-U",
+                                                   "IBM855",  "ISO-8859-5", "MAC-CYRILLIC", "IBM437"};
+    if (sample.empty()) return {};
+    uchardet_t detector = uchardet_new();
+    if (!detector) return {};
+    std::string answer;
+    if (uchardet_handle_data(detector, sample.data(), sample.size()) == 0) {
+        uchardet_data_end(detector);
+        const char* name = uchardet_get_charset(detector);
+        answer = name ? name : "";
+    }
+    uchardet_delete(detector);
+    for (char& c : answer) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (std::string_view name : trusted)
+        if (answer == name) return answer;
+    return {};
 }
 
 bool is_utf8(std::string_view text, std::size_t& tail) {
@@ -202,6 +230,52 @@ char* convert_to_utf8(list_charset& cs, std::string_view text, char* to, bool ke
     }
     taken = i;
     return to;
+}
+
+namespace {
+
+// True for the UTF-8 of a C1 control, U+0080 to U+009F.
+bool is_c1(std::string_view utf8) {
+    return utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<unsigned char>(utf8[1]) < 0xA0;
+}
+
+}  // namespace
+
+std::string name_to_utf8(std::string_view name, const list_charset& cs) {
+    std::size_t tail = 0;
+    const bool utf8 = cs.utf8 || (is_utf8(name, tail) && tail == 0);
+    std::string shown;
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t length = 1;
+        std::string_view piece = name.substr(i, 1);
+        if (p[i] >= 0x80 && utf8) {
+            const int n = sequence_length(p + i, name.size() - i);
+            if (n > 0) length = static_cast<std::size_t>(n);
+            piece = n > 0 ? name.substr(i, length) : std::string_view(replacement, 3);
+        } else if (p[i] >= 0x80) {
+            piece = std::string_view(cs.high[p[i] - 128].data(), cs.high_length[p[i] - 128]);
+        }
+        shown += is_c1(piece) ? std::string_view("?") : piece;
+        i += length;
+    }
+    return shown;
+}
+
+std::string without_c1(std::string_view name, const list_charset& cs) {
+    std::string kept;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (cs.utf8 && is_c1(name.substr(i, 2))) {
+            kept += '?';
+            ++i;
+        } else if (!cs.utf8 && b >= 0x80 && is_c1({cs.high[b - 128].data(), cs.high_length[b - 128]})) {
+            kept += '?';
+        } else {
+            kept += name[i];
+        }
+    }
+    return kept;
 }
 
 std::string locale_charset() {

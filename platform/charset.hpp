@@ -32,8 +32,15 @@ extern list_charset list_chars;
 
 // Makes `cs` the character set that iconv knows as `name` ("utf-8", "cp437",
 // "cp866", "latin1", any letter case). Returns false when iconv does not
-// know it, or it is no single-byte set and not UTF-8.
+// know it, or it is neither UTF-8 nor a single-byte set whose bytes below
+// 128 are ASCII.
 [[nodiscard]] bool choose_charset(list_charset& cs, std::string_view name);
+
+// The code page that uchardet reads in `sample` (lines of a list that hold
+// bytes above 127), as iconv knows it: UTF-8 or one of the Cyrillic sets
+// ("IBM866", "WINDOWS-1251", "KOI8-R", ...). Empty when the detector is
+// unsure or names a set it does not tell apart from cp437.
+[[nodiscard]] std::string detect_code_page(std::string_view sample);
 
 // True when every byte above 127 of `text` belongs to a whole UTF-8
 // sequence. `tail` is set to the bytes at the end that begin a sequence
@@ -52,6 +59,17 @@ char* convert_to_utf8(list_charset& cs, std::string_view text, char* to, bool ke
 // One byte above 127 of the list: its UTF-8, written at `to`, and the
 // number of list bytes it took (a UTF-8 sequence: 1 to 4).
 std::size_t convert_high_byte(list_charset& cs, const char* from, std::size_t left, char*& to);
+
+// A name (of a file, of an archive's member) in UTF-8 for a terminal: as
+// it stands when it is UTF-8 already, as Linux names mostly are; else its
+// bytes above 127 converted from `cs` like the list's. A C1 control
+// (U+0080 to U+009F, which a terminal may obey: U+009B is CSI), however it
+// came, is written as "?".
+[[nodiscard]] std::string name_to_utf8(std::string_view name, const list_charset& cs);
+
+// `name` with "?" for each byte (a sequence in a UTF-8 list) that would be
+// a C1 control once converted from `cs`.
+[[nodiscard]] std::string without_c1(std::string_view name, const list_charset& cs);
 
 // The character set of the user's locale (LC_CTYPE), as iconv knows it.
 [[nodiscard]] std::string locale_charset();

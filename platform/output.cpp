@@ -409,12 +409,28 @@ void print_list(text_output& out, std::string_view format, std::initializer_list
     put_text(out, format.substr(literal));
 }
 
-std::string shown_name(std::string_view name) {
+namespace {
+
+const list_charset* name_charset = nullptr;
+
+std::string without_controls(std::string_view name) {
     std::string shown(name);
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
     return shown;
 }
+
+}  // namespace
+
+std::string listed_name(std::string_view name, const text_output& out) {
+    return out.to_utf8 ? without_c1(without_controls(name), *out.to_utf8) : without_controls(name);
+}
+
+std::string shown_name(std::string_view name) {
+    return name_charset ? name_to_utf8(without_controls(name), *name_charset) : without_controls(name);
+}
+
+void show_names_in(const list_charset* cs) { name_charset = cs; }
 
 bool flush_output(text_output& out) {
     write_buffer(out, false);

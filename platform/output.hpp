@@ -164,7 +164,18 @@ bool close_output(text_output& out, bool keep = true);
 // in a packet: each byte below 32, and 127, written as "?", so that a name
 // from outside (an archive's member) can neither steer the terminal nor
 // begin a line of its own. The file itself is opened by its real name.
+// On a terminal whose locale is UTF-8 (see show_names_in) the name is also
+// made UTF-8, as name_to_utf8 does it.
 [[nodiscard]] std::string shown_name(std::string_view name);
+
+// The same with the name's other bytes as they are, for a header line in
+// `out`, which converts them itself where it converts (then a byte that
+// would be a C1 control is "?" too).
+[[nodiscard]] std::string listed_name(std::string_view name, const text_output& out);
+
+// Makes shown_name convert names from `cs` (null: not at all), for
+// messages that go to a terminal whose locale is UTF-8.
+void show_names_in(const list_charset* cs);
 
 // Standard output: the terminal's listing, and the program's messages
 // unless they go to standard error.

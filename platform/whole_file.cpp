@@ -10,7 +10,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,16 +96,74 @@ bool can_name_unnamed_files() {
     return can;
 }
 
+// The start of every temporary name: ".karven-<pid>-", so that a later run
+// can tell the leftovers of a run that was killed from those of one that
+// still runs.
+std::string temp_prefix(const std::string& folder) {
+    return folder + "/.karven-" + std::to_string(static_cast<long>(::getpid())) + "-";
+}
+
+// The process id in a name of the form ".karven-<pid>-....tmp", or 0 when
+// the name is not of that form.
+pid_t temp_owner(const char* name) {
+    static constexpr char start[] = ".karven-";
+    if (std::strncmp(name, start, sizeof start - 1) != 0) return 0;
+    const char* p = name + sizeof start - 1;
+    long long pid = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && p - digits < 10) pid = pid * 10 + (*p++ - '0');
+    const std::size_t length = std::strlen(name);
+    if (p == digits || *p != '-' || length < 4 || std::strcmp(name + length - 4, ".tmp") != 0) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes one leftover, when no process holds its lock: a run holds the
+// lock on each of its temporary files, so that a run elsewhere with the
+// same process id (another pid namespace, another machine on the same
+// network folder) keeps its file.
+void remove_leftover(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat open_file {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open_file) == 0 && S_ISREG(open_file.st_mode) &&
+        ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == open_file.st_dev &&
+        named.st_ino == open_file.st_ino)
+        (void)::unlinkat(dir, name, 0);
+    ::close(fd);
+}
+
+// Removes what runs that no longer exist (killed by SIGKILL, or by a power
+// cut) left in `folder`: only names of our own form, only of dead process
+// ids, never one that a live run holds.
+void remove_leftovers(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    DIR* entries = ::fdopendir(dir);
+    if (!entries) {
+        ::close(dir);
+        return;
+    }
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(entries)) {
+        const pid_t owner = temp_owner(e->d_name);
+        if (owner > 0 && owner != self && process_is_gone(owner)) remove_leftover(dir, e->d_name);
+    }
+    ::closedir(entries);
+}
+
 // A named temporary file in `folder` that no tosser takes and no listing is
 // mistaken for: hidden, not an 8.3 name, not ending in .PKT. Returns the
 // descriptor, or -1 with errno set.
 int make_named_temp(const std::string& folder, std::string& path) {
-    std::string name = folder + "/.karven-XXXXXX.tmp";
+    std::string name = temp_prefix(folder) + "XXXXXX.tmp";
     sigset_t old;
     block_signals(old);
     int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
     const int error = errno;
     if (fd >= 0) {
+        (void)::flock(fd, LOCK_EX | LOCK_NB);
         path = name;
         remember_temp(path);
     }
@@ -115,9 +177,14 @@ int make_named_temp(const std::string& folder, std::string& path) {
 // -1 with errno set.
 int make_temp_beside(const std::string& folder, std::string& path) {
     path.clear();
+    remove_leftovers(folder);
     if (can_name_unnamed_files()) {
         const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            // It is seen under a temporary name for a moment when it replaces a file.
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
         if (errno == EACCES || errno == EPERM || errno == ENOENT || errno == ENOTDIR) return -1;
         // Any other failure: a file system without unnamed files.
     }
@@ -131,7 +198,8 @@ int make_scratch_file() {
     const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || errno == EACCES || errno == EPERM || errno == ENOENT || errno == ENOTDIR) return fd;
-    std::string name = folder + "/.karven-XXXXXX.tmp";
+    remove_leftovers(folder);
+    std::string name = temp_prefix(folder) + "XXXXXX.tmp";
     sigset_t old;
     block_signals(old);
     fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
@@ -278,14 +346,21 @@ int name_unnamed_file(text_output& out, int fd) {
 
 // Copies the finished listing over its target, from the first byte, and
 // cuts the target to the listing's length. Room for a longer listing is
-// taken first, so that a full disk leaves the old bytes as they were.
+// taken first, beyond the file's end without growing it, so that a full
+// disk or the file-size limit leaves the old bytes as they were, and a copy
+// cut short by SIGKILL leaves no stretch of zeros behind the bytes copied.
 int copy_over_target(text_output& out) {
     struct stat listing {}, target {};
     if (::fstat(out.fd, &listing) != 0 || ::fstat(out.replaced_fd, &target) != 0) return errno;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<unsigned long long>(listing.st_size) > limit.rlim_cur)
+        return EFBIG;
     if (listing.st_size > target.st_size &&
-        ::fallocate(out.replaced_fd, 0, target.st_size, listing.st_size - target.st_size) != 0 &&
+        ::fallocate(out.replaced_fd, FALLOC_FL_KEEP_SIZE, target.st_size, listing.st_size - target.st_size) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS) {
         const int error = errno;
+        // The room taken so far beyond the end is given back.
         (void)::ftruncate(out.replaced_fd, target.st_size);
         return error;
     }
@@ -327,39 +402,20 @@ bool named_when_whole(const text_output& out) {
     return out.placing == file_placing::replace || out.placing == file_placing::new_name;
 }
 
-}  // namespace
-
-int open_replacing(text_output& out, const std::string& path) {
-    struct stat st {};
-    std::string target = path;
-    bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return errno;
-    if (exists && S_ISLNK(st.st_mode)) {
-        // The file the link points to is replaced; the link stays.
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (!real) return open_in_place(out, path, O_TRUNC);
-        target = real;
-        std::free(real);
-        exists = ::stat(target.c_str(), &st) == 0;
-    }
-    if (exists && !S_ISREG(st.st_mode)) return open_in_place(out, path, O_TRUNC);
-    int old_fd = -1;
-    if (exists) {
-        // The old file must be one this run may write, as it would be in place.
-        old_fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (old_fd < 0) return errno;
-        // A new file in its place would part it from its other names.
-        if (st.st_nlink > 1) return open_copying(out, path, old_fd);
-    }
+// The new file for `path`, made beside `target` (the file itself, or the
+// one a link at `path` leads to) and put in its place when whole; the old
+// file, if any, open on `old_fd` with its attributes `old`.
+int open_beside_target(text_output& out, const std::string& path, const std::string& target, int old_fd,
+                       const struct stat* old) {
     std::string temp;
-    int fd = make_temp_beside(folder_of(target), temp);
+    const int fd = make_temp_beside(folder_of(target), temp);
     if (fd < 0) {
         const int error = errno;
         if (old_fd >= 0 && (error == EACCES || error == EPERM)) return open_copying(out, path, old_fd);
         if (old_fd >= 0) ::close(old_fd);
         return error;
     }
-    if (exists) take_over_attributes(fd, st);
+    if (old) take_over_attributes(fd, *old);
     else (void)::fchmod(fd, 0666 & ~file_creation_mask());
     start_file_stream(out, fd, path);
     out.placing = file_placing::replace;
@@ -369,14 +425,141 @@ int open_replacing(text_output& out, const std::string& path) {
     return 0;
 }
 
+// True when a link on the way to `path`, as it is written, is one the
+// kernel refuses to follow under fs.protected_symlinks: in a sticky folder
+// that everyone may write, owned by neither this user nor the folder's
+// owner. Such a link is refused whatever that setting is, since whoever
+// planted it chose where the output lands.
+bool has_protected_link(const std::string& path) {
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        struct stat link {}, folder {};
+        if (!part.empty() && ::lstat(part.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+            link.st_uid != ::geteuid() && ::stat(folder_of(part).c_str(), &folder) == 0 &&
+            (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && link.st_uid != folder.st_uid)
+            return true;
+        if (end == std::string::npos) return false;
+    }
+}
+
+// The path of the file open on `fd`, as the kernel reached it, when that
+// path still names the file; else empty.
+std::string path_of_open_file(int fd) {
+    char path[PATH_MAX];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(self.c_str(), path, sizeof path);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path || path[0] != '/') return {};
+    const std::string found(path, static_cast<std::size_t>(n));
+    struct stat named {}, open_file {};
+    if (::stat(found.c_str(), &named) != 0 || ::fstat(fd, &open_file) != 0 || named.st_dev != open_file.st_dev ||
+        named.st_ino != open_file.st_ino)
+        return {};
+    return found;
+}
+
+// A symbolic link at `path`: the file it leads to is replaced and the link
+// stays. The kernel follows the link, so that its checks (and the user's
+// rights on each step) decide, as they would for a write in place.
+int open_through_link(text_output& out, const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // A link to no file: the file is made where it leads, as a write would make it.
+    if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    if (!S_ISREG(st.st_mode)) {  // a FIFO, a device: written in place
+        start_file_stream(out, fd, path);
+        out.placing = file_placing::in_place;
+        out.final_path = path;
+        return 0;
+    }
+    const std::string target = st.st_nlink > 1 ? std::string() : path_of_open_file(fd);
+    if (target.empty()) return open_copying(out, path, fd);
+    return open_beside_target(out, path, target, fd, &st);
+}
+
+}  // namespace
+
+int open_replacing(text_output& out, const std::string& path) {
+    if (has_protected_link(path)) return EACCES;
+    struct stat st {};
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return errno;
+    if (exists && S_ISLNK(st.st_mode)) return open_through_link(out, path);
+    if (exists && !S_ISREG(st.st_mode)) return open_in_place(out, path, O_TRUNC);
+    if (!exists) return open_beside_target(out, path, path, -1, nullptr);
+    // The old file must be one this run may write, as it would be in place;
+    // a link put in its place since it was seen is not followed.
+    const int old_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (old_fd < 0) return errno;
+    // A new file in its place would part it from its other names.
+    if (st.st_nlink > 1) return open_copying(out, path, old_fd);
+    return open_beside_target(out, path, path, old_fd, &st);
+}
+
+namespace {
+
+struct file_identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const file_identity&) const = default;
+};
+
+file_identity identity_of(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? file_identity{st.st_dev, st.st_ino} : file_identity{};
+}
+
+// The files this run appends to, one entry for each stream.
+std::vector<file_identity> appended_files;
+
+// True when `path` still names the file open on `fd`.
+bool still_named(int fd, const std::string& path) {
+    struct stat named {}, open_file {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open_file) == 0 && named.st_dev == open_file.st_dev &&
+           named.st_ino == open_file.st_ino;
+}
+
+// Opens `path` for appending and takes its lock, which the run holds to its
+// last byte: runs that append to one file take turns, whole. A file that
+// lost its name while this run waited (a failed run removed the file it had
+// made) is let go and the name opened again.
+int open_locked_for_appending(text_output& out, const std::string& path) {
+    for (int attempt = 0;; ++attempt) {
+        int error = open_in_place(out, path, O_APPEND | O_EXCL);
+        out.created = error == 0;
+        if (error == EEXIST) error = open_in_place(out, path, O_APPEND);
+        if (error != 0) return error;
+        const file_identity id = identity_of(out.fd);
+        // A second stream of this run on the file does not wait for the first.
+        const bool ours = std::find(appended_files.begin(), appended_files.end(), id) != appended_files.end();
+        int locked = 0;
+        while (!ours && (locked = ::flock(out.fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        // A file system without locks is appended to unlocked, as before.
+        if (ours || locked != 0 || attempt == 10 || still_named(out.fd, path)) {
+            appended_files.push_back(id);
+            return 0;
+        }
+        ::close(out.fd);
+        out.fd = -1;
+    }
+}
+
+}  // namespace
+
 int open_appending(text_output& out, const std::string& path) {
-    int error = open_in_place(out, path, O_APPEND | O_EXCL);
-    if (error == 0) out.created = true;
-    else if (error == EEXIST) error = open_in_place(out, path, O_APPEND);
-    if (error != 0) return error;
+    if (has_protected_link(path)) return EACCES;
+    if (const int error = open_locked_for_appending(out, path); error != 0) return error;
     out.whole_lines = true;
     struct stat st {};
     out.append_start = ::fstat(out.fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
+    // Made by this run, but another run appended first: not this run's to remove.
+    if (out.append_start != 0) out.created = false;
     out.appended = 0;
     sigset_t old;
     block_signals(old);
@@ -390,6 +573,7 @@ namespace {
 // A file made beside the first of `names`, with the permission bits a new
 // file gets, to be placed as `placing` says and flushed to disk first.
 int open_beside(text_output& out, std::vector<std::string> names, file_placing placing) {
+    if (has_protected_link(names.front())) return EACCES;
     std::string temp;
     int fd = make_temp_beside(folder_of(names.front()), temp);
     if (fd < 0) return errno;
@@ -437,6 +621,8 @@ int settle_file(text_output& out, bool keep) {
     if (out.whole_lines) {
         if (!keep) cut_back(out);
         forget_appending(out);
+        const auto held = std::find(appended_files.begin(), appended_files.end(), identity_of(out.fd));
+        if (held != appended_files.end()) appended_files.erase(held);
     }
     if (out.replaced_fd >= 0) ::close(out.replaced_fd);
     out.replaced_fd = -1;

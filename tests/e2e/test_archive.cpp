@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       archive_kind{"bzip2", "bzip2", "bzip2", "NODELIST.B22", "(bzip2 -c NODELIST.122 > NODELIST.B22)", "a bzip2-compressed file"},
                       archive_kind{"xz", "xz", "xz-utils", "nodelist.xz", "(xz -c NODELIST.122 > nodelist.xz)", "an xz-compressed file"},
                       archive_kind{"zstd", "zstd", "zstd", "NODELIST.ZST", "(zstd -q -c NODELIST.122 > NODELIST.ZST)", "a zstd-compressed file"},
+                      archive_kind{"tar", "tar", "tar", "NODELIST.TAR", "tar cf NODELIST.TAR NODELIST.122"},
+                      archive_kind{"tar_posix", "tar", "tar", "nodelist.tar", "tar --format=posix -cf nodelist.tar NODELIST.122"},
                       archive_kind{"tar_gzip", "tar", "tar", "nodelist.tgz", "tar czf nodelist.tgz NODELIST.122"},
                       archive_kind{"tar_xz", "tar", "tar", "NODELIST.TXZ", "tar cJf NODELIST.TXZ NODELIST.122"}),
     [](const auto& info) {
@@ -294,12 +296,15 @@ const std::string arc_bytes = std::string("\x1a\x08NODELIST.122\0\x10\0\0\0", 19
 const std::string arj_bytes = std::string("\x60\xea\x22\x00\x1e\x0b\x01\x02", 8) + std::string(40, '\0');
 // The end record of a ZIP that holds nothing.
 const std::string empty_zip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+// What "gzip -c < /dev/null" writes.
+const std::string gzip_of_nothing = std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x03\x00", 12) + std::string(8, '\0');
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RefusedArchive,
     ::testing::Values(refused_case{"arc", arc_bytes, "", ": an ARC archive; unpack it first"},
                       refused_case{"arj", arj_bytes, "", ": an ARJ archive; unpack it first"},
-                      refused_case{"zip_without_a_file", empty_zip, "the archive holds no file", ""}),
+                      refused_case{"zip_without_a_file", empty_zip, "the archive holds no file", ""},
+                      refused_case{"gzip_of_nothing", gzip_of_nothing, "the compressed file is empty", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct made_refusal {
@@ -368,6 +373,26 @@ TEST(ArchiveName, TellsNothing) {
         EXPECT_EQ(dir.read("OUT.TXT"), crlf(net[0] + "\n")) << name;
         EXPECT_EQ(r.status, 0);
     }
+}
+
+// A text that has "ustar" where a tar header has it, and digits where the
+// header's checksum stands, is still text: the checksum does not fit.
+TEST(ArchiveName, TextLikeATarHeaderIsText) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    std::string comment = ";S Phones of net 102: ";
+    comment += std::string(148 - comment.size(), '.') + "12345670, 1-555-0120" + std::string(257 - 168, '.') + "ustar 00";
+    std::vector<std::string> lines = {comment, "Host,102,Bay_Net,Port_Ellery,Marla_Fenwick,1-555-0120,9600,CM"};
+    for (int node = 1; node <= 9; ++node) lines.push_back("," + std::to_string(node) + ",Node,Port_Ellery,Sysop,1-555-0121,9600");
+    const std::string list = dos_text(lines);
+    ASSERT_GE(list.size(), 512u) << "a tar header's length";
+    ASSERT_EQ(list.substr(148, 8), "12345670");
+    ASSERT_EQ(list.substr(257, 5), "ustar");
+    dir.write("NODELIST.122", list);
+    const program_result r = run_karven(dir, {.args = {"/INODELIST.122", "/OOUT.TXT", "/C"}, .clock = monday});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.console.find("archive"), std::string::npos) << r.console;
+    EXPECT_EQ(dir.read("OUT.TXT"), crlf(comment + "\n"));
 }
 
 // The output may not be the archive the nodelist is read from.

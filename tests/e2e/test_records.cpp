@@ -223,6 +223,21 @@ TEST(Records, NetInSeveralZonesIsTheFirstAsTheListingHasIt) {
     // A net in one zone only gets no note.
     r = run_on_fixture(dir, {"/N1"});
     EXPECT_EQ(r.console.find("Note:"), std::string::npos) << r.console;
+
+    // /N zone:net: the records are that zone's net, as the listing has it.
+    r = run_on_fixture(dir, {"/N2:5"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::vector<std::string> listed_of_two = listed_systems(dir.read("OUT.TXT"));
+    EXPECT_EQ(listed_of_two, (std::vector<std::string>{"Five Of Two", "Two Five One"}));
+    r = run_on_fixture(dir, {"/J", "/N2:5"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.console.find("Note:"), std::string::npos) << r.console;
+    systems.clear();
+    for (const json_value& v : read_json_lines(dir.read("OUT.TXT"))) systems.push_back(v["system"].text);
+    EXPECT_EQ(systems, listed_of_two);
+    r = run_on_fixture(dir, {"/J", "/N7:5"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.console.find("\nNet 7:5 not found in "), std::string::npos) << r.console;
 }
 
 // The README's examples: jq finds binkp nodes by the flag's name, IBN or
@@ -281,6 +296,11 @@ TEST(Records, CsvAppendedKeepsOneHeaderRow) {
     EXPECT_EQ(rows[0][0], "zone");
     EXPECT_EQ(rows[5][4], "1:103/0");
     EXPECT_EQ(dir.read("OUT.TXT").substr(0, first.size()), first);
+
+    // An empty file has no header row yet: appended to, it gets one.
+    dir.write("OUT.TXT", "");
+    ASSERT_EQ(run_records(dir, {"/V", "/N102", "/A"}).status, 0);
+    EXPECT_EQ(dir.read("OUT.TXT"), first);
 }
 
 // Hostile bytes: NUL, quotes, backslashes, control characters and bytes

@@ -232,6 +232,9 @@ struct charset_case {
     std::vector<std::string> switches;
     std::string line;                                      // the entry, in the list's bytes
     std::vector<std::pair<std::string, std::string>> shown_as;  // its bytes on the terminal
+    std::string file = "NODELIST.060";                     // the list's name
+    std::string file_shown = "NODELIST.060";               // as the messages and the header show it
+    std::string header_shown;                              // as the header shows it, when it differs
 };
 
 void PrintTo(const charset_case& c, std::ostream* os) { *os << c.name; }
@@ -248,11 +251,11 @@ TEST_P(CharsetAtTerminal, ShowsTheListInTheTerminalsCharacters) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const charset_case& c = GetParam();
     scratch_dir dir;
-    dir.write("NODELIST.060", dos_text({"Zone,2,Zone_Two,Somewhere,Zed,1-1,300", c.line, ",9,Other,Town,Nobody,1-2,300"}));
+    dir.write(c.file, dos_text({"Zone,2,Zone_Two,Somewhere,Zed,1-1,300", c.line, ",9,Other,Town,Nobody,1-2,300"}));
     const char* saved = std::getenv("LC_ALL");
     const std::string saved_value = saved ? saved : "";
     ::setenv("LC_ALL", c.locale, 1);
-    std::vector<std::string> args = {"/INODELIST.060"};
+    std::vector<std::string> args = {"/I" + c.file};
     args.insert(args.end(), c.switches.begin(), c.switches.end());
     const terminal_run r = run_at_terminal(dir, args, "", false, true);
     if (saved) ::setenv("LC_ALL", saved_value.c_str(), 1);
@@ -260,6 +263,9 @@ TEST_P(CharsetAtTerminal, ShowsTheListInTheTerminalsCharacters) {
     const std::string entry = replaced(column_entry(c.line), c.shown_as);
     EXPECT_NE(r.shown.find(entry), std::string::npos) << describe_difference(entry, r.shown);
     EXPECT_EQ(r.shown.find("Other"), std::string::npos) << "the search found the wrong entry";
+    const std::string header = c.header_shown.empty() ? c.file_shown : c.header_shown;
+    for (const std::string& naming : {"Using INPUT FILE : " + c.file_shown + "\n", "via Nodelist: " + header + "\n"})
+        EXPECT_NE(r.shown.find(naming), std::string::npos) << describe_difference(naming, r.shown);
     EXPECT_EQ(r.status, 0) << r.shown;
 }
 
@@ -279,6 +285,31 @@ INSTANTIATE_TEST_SUITE_P(
                       {"\x88\xA2\xA0\xAD", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"}}},
         charset_case{"utf8_list_guessed", "C.UTF-8", {"/SM\xC3\xBCNCHEN"},
                      ",2,Bj\xC3\xB6rn's_BBS,M\xC3\xBCnchen,Bj\xC3\xB6rn,49-89-1,9600,CM", {}},
+        // A name's bytes go to the terminal in UTF-8 too: converted like
+        // the list where they are no UTF-8 (0x9B alone, the 8-bit CSI,
+        // is a cent sign in cp437), a C1 control in UTF-8 as "?".
+        charset_case{"cp437_name_of_a_cp437_list", "C.UTF-8", {"/Sbj\xC3\xb6rn"},
+                     ",2,Bj\x94rn's_BBS,M\x81nchen,Bj\x94rn_Felten,49-89-1,9600,CM",
+                     {{"\x94", "\xC3\xB6"}, {"\x81", "\xC3\xBC"}}, "M\x81N\x9B[2J.060",
+                     "M\xC3\xBCN\xC2\xA2[2J.060"},
+        charset_case{"cp866_name_of_a_named_cp866_list", "C.UTF-8", {"--charset", "cp866", "/S\xD0\x98\xD0\x92\xD0\x90\xD0\x9D"},
+                     ",2,\x8F\xA5\xE0\xA2\xEB\xA9,\x8C\xAE\xE1\xAA\xA2\xA0,\x88\xA2\xA0\xAD,7-495-1,9600,CM",
+                     {{"\x8F\xA5\xE0\xA2\xEB\xA9", "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9"},
+                      {"\x8C\xAE\xE1\xAA\xA2\xA0", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},
+                      {"\x88\xA2\xA0\xAD", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"}},
+                     "\x8C\xAE\xE1\xAA\xA2\xA0\x9B.060", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\xD0\xAB.060"},
+        // A name in UTF-8 is shown as it is, where the header line, a
+        // line of the listing, is converted as the list is.
+        charset_case{"utf8_name_of_a_cp437_list", "C.UTF-8", {"/Sbj\xC3\xb6rn"},
+                     ",2,Bj\x94rn's_BBS,M\x81nchen,Bj\x94rn_Felten,49-89-1,9600,CM",
+                     {{"\x94", "\xC3\xB6"}, {"\x81", "\xC3\xBC"}}, "Z\xC3\xBCrich.060", "Z\xC3\xBCrich.060",
+                     "Z\xE2\x94\x9C\xE2\x95\x9Drich.060"},
+        charset_case{"latin1_name_whose_byte_is_a_c1_control_there", "C.UTF-8", {"--charset=latin1", "/SNoir"},
+                     ",2,Caf\xE9_Noir,Montr\xE9" "al,Fran\xE7ois,1-514-1,9600,CM", {{"\xE9", "\xC3\xA9"}, {"\xE7", "\xC3\xA7"}},
+                     "caf\xE9\x9B[2J.060", "caf\xC3\xA9?[2J.060"},
+        charset_case{"utf8_name_of_a_utf8_list", "C.UTF-8", {"/SM\xC3\xBCNCHEN"},
+                     ",2,Bj\xC3\xB6rn's_BBS,M\xC3\xBCnchen,Bj\xC3\xB6rn,49-89-1,9600,CM", {},
+                     "M\xC3\xBC\xC2\x9B[2J.060", "M\xC3\xBC?[2J.060"},
         charset_case{"other_terminal_gets_the_lists_bytes", "C", {"/S'S_BBS"},
                      ",2,Bj\x94rn's_BBS,M\x81nchen,Bj\x94rn_Felten,49-89-1,9600,CM", {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace karven::test {
@@ -685,6 +686,53 @@ INSTANTIATE_TEST_SUITE_P(
                       round_trip_case{"lf_ctrl_z", 5, {"\n", true, true}},
                       round_trip_case{"no_final_line_end", 6, {"\r\n", true, false}},
                       round_trip_case{"lf_no_final_line_end", 7, {"\n", false, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------ /O naming a file read
+
+struct read_file_case {
+    const char* name;
+    std::vector<std::string> args;  // behind the list, the diffs and /C
+    std::string shown;              // the /O name as the refusal gives it
+};
+
+void PrintTo(const read_file_case& c, std::ostream* os) { *os << c.name; }
+
+class OutputNamingAFileRead : public ::testing::TestWithParam<read_file_case> {};
+
+// The old list, each nodediff (also one skipped as older), under any name
+// or link, replaced or appended to: refused before anything is written.
+TEST_P(OutputNamingAFileRead, IsRefusedAndNothingIsWritten) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const read_file_case& c = GetParam();
+    scratch_dir dir;
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"NODELIST.184", old_list()},
+        {"NODEDIFF.191", diff_to_191()},
+        {"NODEDIFF.184", diff_file({header_of(177) + " : 1", "D1", "A1", header_of(184) + " : 1", "C99"})}};
+    for (const auto& [name, bytes] : files) dir.write(name, bytes);
+    ASSERT_EQ(::link((dir.path + "/NODEDIFF.191").c_str(), (dir.path + "/twin.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("NODELIST.184", (dir.path + "/old.lnk").c_str()), 0);
+    const std::vector<std::string> before = dir.names();
+    std::vector<std::string> args = {"/INODELIST.184", "/UNODEDIFF.1*", "/C"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const program_result r = run_karven(dir, {.args = args, .clock = monday});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.console, HasSubstr("Using OUTPUT FILE : " + c.shown + "\n\n*** Error: OUTPUT FILE " + c.shown +
+                                     " is the INPUT FILE ***\n\nKARVEN ABORTS\n"));
+    EXPECT_EQ(dir.names(), before);
+    for (const auto& [name, bytes] : files) EXPECT_TRUE(dir.read(name) == bytes) << name << " changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, OutputNamingAFileRead,
+    ::testing::Values(read_file_case{"old_list", {"/ONODELIST.184"}, "NODELIST.184"},
+                      read_file_case{"old_list_appended", {"/A", "/ONODELIST.184"}, "NODELIST.184"},
+                      read_file_case{"old_list_through_a_link", {"/Oold.lnk"}, "old.lnk"},
+                      read_file_case{"diff", {"/ONODEDIFF.191"}, "NODEDIFF.191"},
+                      read_file_case{"diff_appended_by_another_path", {"/A", "/O./NODEDIFF.191"}, "./NODEDIFF.191"},
+                      read_file_case{"diff_through_a_hard_link", {"/Otwin.txt"}, "twin.txt"},
+                      read_file_case{"diff_skipped_as_older", {"/ONODEDIFF.184"}, "NODEDIFF.184"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include <string>
 #include <linux/capability.h>
 #include <string_view>
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -77,6 +79,7 @@ struct child_setup {
     bool obey_permissions = false;  // as root: lose the right to write where permission bits forbid it
     std::string tmpdir;             // TMPDIR; empty: as inherited
     bool hang_up_ignored = false;   // SIGHUP ignored, as nohup starts a program
+    bool without_proc = false;      // as root: in a mount namespace of its own with /proc unmounted
 };
 
 // A run started in the background, its standard input and output as given
@@ -97,6 +100,12 @@ void set_up_child(const child_setup& setup) {
     if (setup.obey_permissions && ::geteuid() == 0) ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
     if (!setup.tmpdir.empty()) ::setenv("TMPDIR", setup.tmpdir.c_str(), 1);
     if (setup.hang_up_ignored) ::signal(SIGHUP, SIG_IGN);
+    if (setup.without_proc &&
+        (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         ::umount2("/proc", MNT_DETACH) != 0)) {
+        std::fprintf(stderr, "cannot run without /proc here: %s\n", std::strerror(errno));
+        ::_exit(125);
+    }
 }
 
 background_run start_run(const scratch_dir& dir, const std::vector<std::string>& args, int out = -1, int in = -1,
@@ -726,6 +735,197 @@ TEST(ReplacedListing, InAFolderWithoutWriteRightIsCopiedOver) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_TRUE(folder_is_empty(dir.path + "/tmp"));
+}
+
+// A listing of just the file-size limit's length fits under it: copied over
+// a hard-linked target whole.
+TEST(ReplacedListing, OfTheFileSizeLimitsLengthIsCopiedOver) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.060", generated_nodelist("50k", 1));
+    ASSERT_EQ(run_karven(dir, {.args = {"/N102", "/Onew.txt"}, .clock = monday}).status, 0);
+    const std::string listing = dir.read("new.txt");
+    ASSERT_EQ(::mkdir((dir.path + "/tmp").c_str(), 0755), 0);
+    dir.write("one.txt", "old\r\n");
+    ASSERT_EQ(::link((dir.path + "/one.txt").c_str(), (dir.path + "/two.txt").c_str()), 0);
+    background_run run = start_run(dir, {"/INODELIST.060", "/N102", "/Oone.txt"}, -1, -1,
+                                   {.file_size_limit = static_cast<long>(listing.size()), .tmpdir = dir.path + "/tmp"});
+    const finished_run done = finish_run(run);
+    EXPECT_EQ(done.status, 0) << done.errors;
+    EXPECT_EQ(dir.read("two.txt"), listing);
+}
+
+// ------------------------------------------------ a symbolic link at /O
+
+struct link_case {
+    const char* name;
+    mode_t folder_mode;      // of the folder that holds the link
+    bool others_folder;      // that folder belongs to another user
+    bool others_link;        // the link belongs to another user
+    bool link_to_folder;     // the link is a folder on the way, not the file
+    bool hard_linked;        // the file it leads to has a second name
+    bool followed;
+    bool appended = false;   // with /A
+};
+
+void PrintTo(const link_case& c, std::ostream* os) { *os << c.name; }
+
+class LinkAtOutput : public ::testing::TestWithParam<link_case> {};
+
+constexpr uid_t other_user = 65534;
+
+// A link is followed where the kernel follows it under fs.protected_symlinks:
+// not one in a sticky folder that everyone may write (as /tmp), owned by
+// neither this user nor the folder's owner, whatever the setting is. A
+// followed link stays a link; a refused one changes nothing and the listing
+// goes to the terminal.
+TEST_P(LinkAtOutput, IsFollowedOnlyWhereTheKernelWouldFollowIt) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const link_case& c = GetParam();
+    if ((c.others_folder || c.others_link) && ::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user can be made by root only";
+    scratch_dir dir;
+    dir.write("NODELIST.060", generated_nodelist("50k", 1));
+    ASSERT_EQ(run_karven(dir, {.args = {"/N102", "/Oref.txt"}, .clock = monday}).status, 0);
+    const std::string listing = dir.read("ref.txt");
+    const std::string old = "last week's listing\r\n";
+    ASSERT_EQ(::mkdir((dir.path + "/real").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir.path + "/shared").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir.path + "/shared").c_str(), c.folder_mode), 0);
+    dir.write("real/net.txt", old);
+    if (c.hard_linked) {
+        ASSERT_EQ(::link((dir.path + "/real/net.txt").c_str(), (dir.path + "/real/twin.txt").c_str()), 0);
+    }
+    const std::string link = dir.path + (c.link_to_folder ? "/shared/out" : "/shared/net.txt");
+    ASSERT_EQ(::symlink((dir.path + (c.link_to_folder ? "/real" : "/real/net.txt")).c_str(), link.c_str()), 0);
+    if (c.others_link) {
+        ASSERT_EQ(::lchown(link.c_str(), other_user, other_user), 0);
+    }
+    if (c.others_folder) {
+        ASSERT_EQ(::chown((dir.path + "/shared").c_str(), other_user, other_user), 0);
+    }
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat((dir.path + "/real/net.txt").c_str(), &before), 0);
+
+    const std::string output = c.link_to_folder ? "shared/out/net.txt" : "shared/net.txt";
+    std::vector<std::string> args = {"/N102", "/O" + output};
+    if (c.appended) args.push_back("/A");
+    const program_result r = run_karven(dir, {.args = args, .clock = monday});
+    const std::string got = dir.read("real/net.txt");
+    if (c.followed) {
+        EXPECT_EQ(r.status, 0) << r.console;
+        const std::string expected = c.appended ? old + listing : listing;
+        EXPECT_TRUE(got == expected) << describe_difference(expected, got);
+    } else {
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.console.find("INVALID OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n    Permission denied\n"),
+                  std::string::npos)
+            << r.console;
+        EXPECT_EQ(got, old);
+    }
+    if (c.hard_linked) {
+        EXPECT_EQ(dir.read("real/twin.txt"), got);
+        ASSERT_EQ(::stat((dir.path + "/real/net.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const std::vector<std::string> real = c.hard_linked ? std::vector<std::string>{"net.txt", "twin.txt"}
+                                                        : std::vector<std::string>{"net.txt"};
+    EXPECT_EQ(names_in(dir.path + "/real"), real);
+    const std::vector<std::string> shared = {c.link_to_folder ? "out" : "net.txt"};
+    EXPECT_EQ(names_in(dir.path + "/shared"), shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkAtOutput,
+    ::testing::Values(
+        //       name                                  mode    folder's link's  to folder hard   followed /A
+        link_case{"own_link_in_a_sticky_folder",        01777, false,  false,  false,    false, true},
+        link_case{"others_link_in_a_sticky_folder",     01777, false,  true,   false,    false, false},
+        link_case{"others_link_in_their_sticky_folder", 01777, true,   true,   false,    false, true},
+        link_case{"others_link_in_a_folder_not_sticky", 0777,  false,  true,   false,    false, true},
+        link_case{"others_link_in_a_sticky_own_folder", 01775, false,  true,   false,    false, true},
+        link_case{"others_folder_link_in_a_sticky_folder", 01777, false, true, true,     false, false},
+        link_case{"own_link_to_a_hard_linked_file",     01777, false,  false,  false,    true,  true},
+        link_case{"others_link_to_a_hard_linked_file",  01777, false,  true,   false,    true,  false},
+        link_case{"own_link_appended_to",               01777, false,  false,  false,    false, true,  true},
+        link_case{"others_link_appended_to",            01777, false,  true,   false,    false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ----------------------------------------- appenders to one file at once
+
+// Ten runs append CSV records to one file at once: the file is one header
+// row and the ten listings whole, one behind the other.
+TEST(ConcurrentAppends, TakeTurnsWithOneHeaderRow) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.060", generated_nodelist("2M", 3));
+    const std::vector<std::string> args = {"/INODELIST.060", "/N*", "/V"};
+    std::vector<std::string> alone_args = args;
+    alone_args.push_back("/Oalone.csv");
+    ASSERT_EQ(run_karven(dir, {.args = alone_args, .clock = monday}).status, 0);
+    const std::string alone = dir.read("alone.csv");
+    const std::size_t header_end = alone.find("\r\n") + 2;
+    ASSERT_GT(alone.size(), std::size_t(2) << 20) << "a listing of one buffer shows no interleaving";
+
+    std::vector<std::string> appending = args;
+    appending.insert(appending.end(), {"/A", "/Oshared.csv"});
+    std::vector<background_run> runs;
+    for (int i = 0; i < 10; ++i) runs.push_back(start_run(dir, appending));
+    for (background_run& run : runs) EXPECT_EQ(finish_run(run).status, 0);
+    std::string expected = alone;
+    for (int i = 1; i < 10; ++i) expected += alone.substr(header_end);
+    const std::string shared = dir.read("shared.csv");
+    EXPECT_TRUE(shared == expected) << describe_difference(expected, shared);
+}
+
+// ---------------------------------------- what a killed run leaves behind
+
+// A run that cannot make unnamed files (here: without /proc) writes under a
+// temporary name that carries its process id. Killed, it leaves that file;
+// the next run that writes in the folder removes it, and no other name:
+// not one of a live process, not one whose lock someone holds, not one of
+// another form.
+TEST(KilledRun, LeftoversAreRemovedByTheNextRun) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    if (::geteuid() != 0) GTEST_SKIP() << "a run without /proc needs root (a mount namespace of its own)";
+    scratch_dir dir;
+    dir.write("NODELIST.BIG", big_nodelist());
+    ASSERT_EQ(::mkdir((dir.path + "/out").c_str(), 0755), 0);
+    const std::vector<std::string> args = {"/INODELIST.BIG", "/N*", "/Oout/all.txt"};
+    background_run run = start_run(dir, args, -1, -1, {.without_proc = true});
+    const std::string prefix = ".karven-" + std::to_string(run.pid) + "-";
+    std::string leftover;
+    for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         leftover.empty() && std::chrono::steady_clock::now() < give_up;
+         std::this_thread::sleep_for(std::chrono::microseconds(200)))
+        for (const std::string& name : names_in(dir.path + "/out"))
+            if (name.rfind(prefix, 0) == 0 && name.ends_with(".tmp") && file_size(dir.path + "/out/" + name) > 0)
+                leftover = name;
+    ::kill(run.pid, SIGKILL);
+    const finished_run killed = finish_run(run);
+    if (killed.errors.find("cannot run without /proc here") != std::string::npos) GTEST_SKIP() << killed.errors;
+    ASSERT_FALSE(leftover.empty()) << "no temporary file with the process id seen: " << killed.errors;
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    ASSERT_TRUE(dir.exists("out/" + leftover));
+
+    const std::string dead = std::to_string(run.pid), alive = std::to_string(::getpid());
+    const std::vector<std::string> kept = {".karven-" + alive + "-abcdef.tmp", ".karven-" + dead + "-locked.tmp",
+                                           ".karven-abcdef.tmp", ".karven-" + dead + "-abcdef.txt",
+                                           ".karven-" + dead + "x-abcdef.tmp"};
+    for (const std::string& name : kept) dir.write("out/" + name, "someone's\n");
+    const int held = ::open((dir.path + "/out/.karven-" + dead + "-locked.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::vector<std::string> expected = kept;
+    expected.push_back("all.txt");
+    std::sort(expected.begin(), expected.end());
+
+    const program_result r = run_karven(dir, {.args = args, .clock = monday});
+    ::close(held);
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(names_in(dir.path + "/out"), expected);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(ListCharset, ConvertsEachSetToUtf8) {
 
 TEST(ListCharset, RefusesWhatIsNoSingleByteSetNorUtf8) {
     list_charset cs;
-    for (const char* name : {"klingon", "UTF-16", "UCS-4", "SHIFT_JIS", ""})
+    for (const char* name : {"klingon", "UTF-16", "UCS-4", "SHIFT_JIS", "", "UTF-7", "ISO-2022-JP", "UTF-16LE", "CP1047"})
         EXPECT_FALSE(choose_charset(cs, name)) << name;
     EXPECT_EQ(cs.name, "CP437") << "a refused name changed the set";
 }

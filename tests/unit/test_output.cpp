@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -186,6 +187,29 @@ TEST(OutputStream, StreamsOnOneFileKeepTheOrderOfTheirWrites) {
         EXPECT_LE(at, with_crlf(text.substr(0, half)).size());
         EXPECT_TRUE(written.substr(0, at) + written.substr(at + message.size()) == expected) << "round " << round;
     }
+}
+
+// An appended file is locked from its opening to its close, so that
+// another run waits its turn; each file of this run on its own.
+TEST(OutputStream, AppendedFileIsLockedUntilItIsClosed) {
+    scratch_file one, two;
+    text_output first, second;
+    ASSERT_EQ(open_appending(first, one.path), 0);
+    ASSERT_EQ(open_appending(second, two.path), 0);
+    auto locked_elsewhere = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return locked;
+    };
+    EXPECT_TRUE(locked_elsewhere(one.path));
+    EXPECT_TRUE(locked_elsewhere(two.path));
+    put_text(second, "a line\n");
+    EXPECT_TRUE(close_output(second));
+    EXPECT_FALSE(locked_elsewhere(two.path));
+    EXPECT_TRUE(locked_elsewhere(one.path));
+    EXPECT_TRUE(close_output(first));
+    EXPECT_FALSE(locked_elsewhere(one.path));
 }
 
 // The hand-over itself: the bytes behind the handed-over part stay, at the

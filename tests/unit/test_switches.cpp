@@ -667,7 +667,10 @@ INSTANTIATE_TEST_SUITE_P(
         joining_case{"quiet_in_either_form_and_case", {"/Q"}, {"/Q"}, true},
         joining_case{"quiet_as_a_word", {"--QuieT"}, {"--QuieT"}, true},
         joining_case{"quiet_as_a_value_is_a_file_name", {"-o", "-q", "-i", "--quiet"}, {"-o-q", "-i--quiet"}},
-        joining_case{"other_double_dash_words_are_not_quiet", {"--quietly", "--q"}, {"--quietly", "--q"}}),
+        joining_case{"other_double_dash_words_are_not_quiet", {"--quietly", "--q"}, {"--quietly", "--q"}},
+        joining_case{"charset_takes_the_next_argument_or_its_own_value",
+                     {"--charset", "cp866", "--CHARSET=koi8-r", "/N5020", "--charset", "-q", "--charset"},
+                     {"--charset=cp866", "--charset=koi8-r", "/N5020", "--charset=-q", "--charset="}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
