@@ -5,6 +5,7 @@
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
 #include "driver/switches.hpp"
+#include "driver/update.hpp"
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
 #include "nodelist/line_reader.hpp"
@@ -377,6 +378,23 @@ bool close_out_file(bool keep) {
     return false;
 }
 
+// The /U update, before any file is opened: the list it makes is the one
+// read. Then the nodelist and the output. Returns 0, or 1 when the run
+// must stop.
+int update_and_open_files() {
+    if (!options.diff_names.empty()) {
+        update_request request{options.diff_names, std::nullopt};
+        if (options.have_input) request.old_list = options.in_name;
+        const std::optional<std::string> updated = update_nodelist(request);
+        if (!updated) return 1;
+        options.in_name = *updated;
+        options.have_input = true;
+        options.update_only = !asks_for_listing();
+        if (options.update_only) return 0;
+    }
+    return open_files();
+}
+
 }  // namespace
 
 int run_karven(int argc, char** argv) {
@@ -419,7 +437,7 @@ int run_karven(int argc, char** argv) {
         if (options.echo_given && !options.opt_echo) say("\nNO VALID ECHO INFORMATION, NOTHING WRITTEN\n");
         else say("\nNothing read or written: a switch above was refused\n");
     } else if (result == 0) {
-        result = open_files();
+        result = update_and_open_files();
     }
     bool found = false;
 

@@ -4,7 +4,6 @@
 #include "driver/newest_list.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
-#include "driver/update.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"
 #include "packet/packet.hpp"
@@ -212,12 +211,6 @@ int select_default_input() {
     return abort_run();
 }
 
-// True when the switches ask for more than the update of the nodelist.
-bool asks_for_listing() {
-    const run_options& o = options;
-    return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
-           o.opt_raw || o.opt_positional || o.opt_labels;
-}
 
 // The pause holds the banner above a listing that a person reads page by
 // page: not under --quiet, not before a card of /F or the records of /J
@@ -358,6 +351,12 @@ int select_output() {
 
 }  // namespace
 
+bool asks_for_listing() {
+    const run_options& o = options;
+    return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
+           o.opt_raw || o.opt_positional || o.opt_labels;
+}
+
 bool asks_for_extraction() {
     const run_options& o = options;
     return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_find ||
@@ -426,11 +425,6 @@ void pause_for_return() {
 
 int open_files() {
     out_file = nullptr;
-    if (!options.diff_names.empty()) {
-        if (update_nodelist() != 0) return 1;
-        options.update_only = !asks_for_listing();
-        if (options.update_only) return 0;
-    }
     if (select_input() != 0 || announce_archive() != 0) return 1;
     // A run that extracts nothing leaves the files and the inbound as they
     // were: no empty file, no empty packet.

@@ -26,6 +26,9 @@ extern text_output output_file;
 // /E, /O- or /OCON, or /O naming the file standard output writes.
 [[nodiscard]] bool listing_goes_to_standard_output();
 
+// True when the switches ask for more than the update of the nodelist.
+[[nodiscard]] bool asks_for_listing();
+
 // True when the switches ask for something to be extracted: comments, a
 // listing, a search, node cards or records.
 [[nodiscard]] bool asks_for_extraction();
