@@ -111,6 +111,7 @@ struct record_writer {
 
 // What /N, /S and /K select, followed entry by entry.
 struct record_choice {
+    explicit record_choice(const selection& wanted) : chosen(wanted) {}
     const selection& chosen;
     bool in_net = false;     // /N: the entries of the first section whose head has the number
     bool net_taken = false;  // that section has been met

@@ -32,6 +32,8 @@ void print_opening_messages(bool all_nets, const selection& chosen, const entry_
 // Where the entries go and how, the section the scan stands in, and what
 // has been written.
 struct search_state {
+    search_state(text_output& to, const selection& wanted, const entry_layout& how)
+        : out(to), chosen(wanted), layout(how) {}
     text_output& out;
     const selection& chosen;
     const entry_layout& layout;
