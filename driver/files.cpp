@@ -24,8 +24,8 @@
 
 namespace karven {
 
-text_output output_file;
-text_output* out_file = nullptr;
+text_output output_file_stream;
+text_output* run_output = nullptr;
 
 namespace {
 
@@ -288,13 +288,13 @@ void halt_reading() { nodelist_file.halted = true; }
 
 // A packet under the first free name of the clock reading's minute.
 int open_packet(const std::string& prefix) {
-    const packet_opening opened = open_packet_file(output_file, prefix, options.packet_time);
+    const packet_opening opened = open_packet_file(output_file_stream, prefix, options.packet_time);
     options.packet_name = opened.packet_name;
     options.out_name = opened.name;
     progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
     if (opened.error != 0) return fail_output_device(opened.error);
-    output_file.on_failure = halt_reading;
-    out_file = &output_file;
+    output_file_stream.on_failure = halt_reading;
+    run_output = &output_file_stream;
     return 0;
 }
 
@@ -310,7 +310,7 @@ void stop_console_listing() {
 bool use_console() {
     if (!open_console(console, "CON")) return false;
     console.on_failure = stop_console_listing;
-    out_file = &console;
+    run_output = &console;
     return true;
 }
 
@@ -327,11 +327,11 @@ int select_named_output() {
     if (is_input_file(options.out_name)) return refuse_input_as_output();
     if (names_console(options.out_name) || is_standard_output(options.out_name)) {
         if (!use_console()) return fail_output_device(EBADF);
-    } else if (const int error = options.opt_append ? open_appending(output_file, options.out_name)
-                                                    : open_replacing(output_file, options.out_name);
+    } else if (const int error = options.opt_append ? open_appending(output_file_stream, options.out_name)
+                                                    : open_replacing(output_file_stream, options.out_name);
                error == 0) {
-        output_file.on_failure = halt_reading;
-        out_file = &output_file;
+        output_file_stream.on_failure = halt_reading;
+        run_output = &output_file_stream;
     } else {
         say("INVALID OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n");
         say_reason(error);
@@ -353,13 +353,13 @@ int select_output() {
 
 bool asks_for_listing() {
     const run_options& o = options;
-    return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
+    return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
            o.opt_raw || o.opt_positional || o.opt_labels;
 }
 
 bool asks_for_extraction() {
     const run_options& o = options;
-    return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_find ||
+    return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_find ||
            o.data != run_options::data_layout::none;
 }
 
@@ -424,7 +424,7 @@ void pause_for_return() {
 }
 
 int open_files() {
-    out_file = nullptr;
+    run_output = nullptr;
     if (select_input() != 0 || announce_archive() != 0) return 1;
     // A run that extracts nothing leaves the files and the inbound as they
     // were: no empty file, no empty packet.

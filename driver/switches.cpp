@@ -122,8 +122,8 @@ void read_labels(std::string_view) { options.opt_labels = true; }
 void read_search(std::string_view) {
     std::string_view text = std::string_view(switch_line).substr(std::min(switch_line.size(), first_value));
     text.remove_prefix(std::min(text.size(), text.find_first_not_of(" ,")));
-    options.sysinfo_text = text.substr(0, std::min<std::size_t>(text.find('\n'), 36));
-    options.sysinfo_mode = true;
+    options.search_text = text.substr(0, std::min<std::size_t>(text.find('\n'), 36));
+    options.search_mode = true;
 }
 
 // The name of /I or /O into `name`, setting `given`. A name with
@@ -183,7 +183,7 @@ void read_net(std::string_view) {
         warn("WARNING NULL Net Number Specified\n\n");
     } else if (value == "*") {
         options.net_number = value;
-        options.sysinfo_mode = true;
+        options.every_net = true;
     } else if (!is_net_value(net) || (colon != std::string::npos && !(is_digits(zone) && is_net_value(zone) && is_digits(net)))) {
         options.net_number.clear();
         warn("WARNING Invalid Net Number >%s< (a net from 0 to 65535, or zone:net)\n\n", value);

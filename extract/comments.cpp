@@ -6,7 +6,7 @@
 // ";" to the next instead of splitting every line.
 #include "extract/extract.hpp"
 
-#include "layouts/records.hpp"
+#include "layouts/data_records.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/messages.hpp"

@@ -2,7 +2,7 @@
 // can hold still gives valid JSON (read back by a strict reader) and CSV
 // (read back by RFC 4180's rules), with each field whole and in UTF-8.
 #include "platform/output.hpp"
-#include "layouts/records.hpp"
+#include "layouts/data_records.hpp"
 #include "nodelist/place.hpp"
 #include "platform/charset.hpp"
 #include "support/capture.hpp"

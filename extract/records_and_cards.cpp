@@ -1,4 +1,4 @@
-// extract/records: the selections written as data, and the look-up of
+// extract/records_and_cards: the selections written as data, and the look-up of
 // nodes by their address.
 //
 // Both read every line once, in order, and follow the tree of zones,
@@ -9,7 +9,8 @@
 #include "extract/extract.hpp"
 
 #include "platform/messages.hpp"
-#include "layouts/records.hpp"
+#include "layouts/card.hpp"
+#include "layouts/data_records.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/place.hpp"
