@@ -45,6 +45,25 @@ void note_net_in_other_zones(std::string_view net, const other_zones& others) {
     say("\nNote: net %s is in zone%s %s too; %s\n", net, others.zones.size() == 1 ? "" : "s", zones, listed);
 }
 
+void say_shrink_target_missing(const selection& chosen, bool zone_found, bool region_found) {
+    const bool region_asked = !chosen.all_regions;
+    if (region_found) say("WARNING - NET %s not found \n", chosen.shrink_net);
+    else if (zone_found && region_asked) say("WARNING - REGION %s not found \n", chosen.shrink_region);
+    else if (zone_found) say("WARNING - NET %s not found \n", chosen.shrink_net);
+    else say("WARNING - ZONE %s not found \n", chosen.shrink_zone);
+}
+
+void say_net_missing(const selection& chosen) {
+    const std::string zone = chosen.net_zone.empty() ? std::string() : chosen.net_zone + ":";
+    say("\nNet %s%s not found in %s\n", zone, chosen.net, nodelist_shown_name(chosen.list_name));
+}
+
+void say_search_found_nothing(const selection& chosen) {
+    say("\nUnable to find listing for >%s<\n", chosen.search_text);
+}
+
+void say_no_entries(const selection& chosen) { say("\nNo entries in %s\n", nodelist_shown_name(chosen.list_name)); }
+
 namespace {
 
 // The nodelist's name without its folder (the member's, for an archive).

@@ -82,6 +82,14 @@ struct other_zones {
 // Says that the listed net is in other zones too, when it is.
 void note_net_in_other_zones(std::string_view net, const other_zones& others);
 
+// What a selection that found nothing says, in the same words for the
+// text listings and the records. A shrunk listing names the first of the
+// zone, region and net behind the last one found (the zone when none was).
+void say_shrink_target_missing(const selection& chosen, bool zone_found, bool region_found);
+void say_net_missing(const selection& chosen);
+void say_search_found_nothing(const selection& chosen);
+void say_no_entries(const selection& chosen);
+
 // The nodelist's name as the header lines show it: the base name and
 // extension of the file, or of the archive member it is read from, its
 // control bytes shown as "?" (a line end in it would begin a line of its

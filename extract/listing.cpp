@@ -148,24 +148,17 @@ bool shrink_target_found(const net_listing& run) {
     return run.state.net_found;
 }
 
-// The end of a shrunk listing: when what /K named last is missing, the
-// warning names the first of the zone, region and net behind the last one
-// found (the zone when none was). Returns whether it was found.
+// The end of a shrunk listing. Returns whether what /K named last was
+// found; a read error says itself why not.
 bool end_shrunk_listing(const net_listing& run) {
     if (shrink_target_found(run)) return true;
-    if (stopped_early(nodelist_file)) return false;  // a read error says why
-    const bool region_asked = !run.chosen.all_regions;
-    if (run.state.region_found) say("WARNING - NET %s not found \n", run.chosen.shrink_net);
-    else if (run.state.zone_found && region_asked) say("WARNING - REGION %s not found \n", run.chosen.shrink_region);
-    else if (run.state.zone_found) say("WARNING - NET %s not found \n", run.chosen.shrink_net);
-    else say("WARNING - ZONE %s not found \n", run.chosen.shrink_zone);
+    if (!stopped_early(nodelist_file)) say_shrink_target_missing(run.chosen, run.state.zone_found, run.state.region_found);
     return false;
 }
 
 // The end of a net listing that did not find its net.
-bool report_net_missing(const net_listing& run, std::string_view wanted_net) {
-    const std::string zone = run.chosen.net_zone.empty() ? std::string() : run.chosen.net_zone + ":";
-    if (!stopped_early(nodelist_file)) say("\nNet %s%s not found in %s\n", zone, wanted_net, nodelist_shown_name(run.chosen.list_name));
+bool report_net_missing(const net_listing& run) {
+    if (!stopped_early(nodelist_file)) say_net_missing(run.chosen);
     return false;
 }
 
@@ -240,7 +233,7 @@ bool list_net(text_output& out, const selection& chosen, const entry_layout& lay
             return true;
         }
     }
-    return shrink ? end_shrunk_listing(run) : report_net_missing(run, wanted_net);
+    return shrink ? end_shrunk_listing(run) : report_net_missing(run);
 }
 
 }  // namespace karven

@@ -1,10 +1,13 @@
-// extract/records_and_cards: the selections written as data, and the look-up of
-// nodes by their address.
+// extract/records_and_cards: the selections written as data, and the
+// look-up of nodes by their address.
 //
 // Both read every line once, in order, and follow the tree of zones,
 // regions, nets and hubs (nodelist/place), which a record and a card
-// show for each entry; the text layouts' scans, which skip most lines,
-// do not know it.
+// show for each entry; the text listings' scans, which skip most lines
+// to be fast, do not know it. So the records choose the entries of /N, /S
+// and /K by their place, and the text listings by their scans: the two
+// say what they miss in the same words (extract/entries), and a test
+// holds them to the same entries.
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
 
@@ -162,18 +165,10 @@ struct record_choice {
 
     // Says what was not found, in the words of the text listings.
     void say_not_found() const {
-        if (chosen.shrink) {
-            if (!zone_seen) say("WARNING - ZONE %s not found \n", chosen.shrink_zone);
-            else if (!region_seen && !chosen.all_regions) say("WARNING - REGION %s not found \n", chosen.shrink_region);
-            else say("WARNING - NET %s not found \n", chosen.shrink_net);
-        } else if (chosen.net_mode && !chosen.search && !chosen.every_net) {
-            const std::string zone_part = chosen.net_zone.empty() ? std::string() : chosen.net_zone + ":";
-            say("\nNet %s%s not found in %s\n", zone_part, chosen.net, nodelist_shown_name(chosen.list_name));
-        } else if (chosen.search) {
-            say("\nUnable to find listing for >%s<\n", chosen.search_text);
-        } else {
-            say("\nNo entries in %s\n", nodelist_shown_name(chosen.list_name));
-        }
+        if (chosen.shrink) say_shrink_target_missing(chosen, zone_seen, region_seen);
+        else if (chosen.net_mode && !chosen.search && !chosen.every_net) say_net_missing(chosen);
+        else if (chosen.search) say_search_found_nothing(chosen);
+        else say_no_entries(chosen);
     }
 };
 

@@ -175,8 +175,8 @@ bool search_or_list(text_output& out, const selection& chosen, const entry_layou
         if (!(all_nets ? list_block_of_all_nets(block, state) : search_block(block, text, state))) return true;
     // A search that could not read the whole nodelist has not found nothing.
     if (state.match_count == 0 && !stopped_early(nodelist_file)) {
-        if (all_nets) say("\nNo entries in %s\n", nodelist_shown_name(chosen.list_name));
-        else say("\nUnable to find listing for >%s<\n", chosen.search_text);
+        if (all_nets) say_no_entries(chosen);
+        else say_search_found_nothing(chosen);
     }
     return state.match_count > 0;
 }
