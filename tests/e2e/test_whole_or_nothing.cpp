@@ -101,7 +101,8 @@ void set_up_child(const child_setup& setup) {
     if (!setup.tmpdir.empty()) ::setenv("TMPDIR", setup.tmpdir.c_str(), 1);
     if (setup.hang_up_ignored) ::signal(SIGHUP, SIG_IGN);
     if (setup.without_proc &&
-        (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        // /proc made private, not "/": in a chroot "/" is no mount point.
+        (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
          ::umount2("/proc", MNT_DETACH) != 0)) {
         std::fprintf(stderr, "cannot run without /proc here: %s\n", std::strerror(errno));
         ::_exit(125);
@@ -148,7 +149,9 @@ finished_run finish_run(background_run& run) {
 }
 
 // True when the run holds an unnamed or removed file with bytes in it (the
-// output it is making), or has made `grown` longer than `size`.
+// output it is making) in a scratch folder, or has made `grown` longer
+// than `size`. A removed file the run inherited from whoever started the
+// tests lies elsewhere, and says nothing of the output.
 bool writes_output(pid_t pid, const std::string& grown, std::size_t size) {
     if (!grown.empty() && file_size(grown) > size) return true;
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
@@ -157,7 +160,8 @@ bool writes_output(pid_t pid, const std::string& grown, std::size_t size) {
         char target[4096];
         const std::string fd = fds + "/" + e->d_name;
         const ssize_t n = ::readlink(fd.c_str(), target, sizeof target - 1);
-        if (n <= 0 || !std::string_view(target, static_cast<std::size_t>(n)).ends_with(" (deleted)")) continue;
+        const std::string_view path(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (!path.starts_with("/tmp/karven-test-") || !path.ends_with(" (deleted)")) continue;
         if (file_size(fd) > 0) return true;
     }
     return false;

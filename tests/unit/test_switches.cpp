@@ -129,9 +129,7 @@ TEST_P(Switches, LeaveOptionsAndWarnings) {
     run_options expected = options;
     c.expect(expected);
 
-    std::string warnings = capture_console([&] {
-        for (const std::string& arg : c.args) read_switch(arg);
-    });
+    std::string warnings = capture_console([&] { read_switches(c.args); });
     EXPECT_EQ(warnings, c.warnings);
     EXPECT_EQ(differences(expected, options), "");
 }
@@ -284,6 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
         switch_case{"net_of_a_zone_refused_when_either_is_no_number", {"/N2:", "/N:5020", "/NA:5020", "/N2:70000", "/N1:2:3"},
                     bad_net("2:") + bad_net(":5020") + bad_net("A:5020") + bad_net("2:70000") + bad_net("1:2:3"),
                     [](run_options& o) { o.net_number = ""; }},
+        switch_case{"search_in_a_net_of_a_zone_refused", {"/N2:5020", "/Sfrolov"},
+                    "WARNING /S searches the net of /N by its number: use /N5020 without a zone\n\n",
+                    [](run_options& o) {
+                        o.net_number = "5020";
+                        o.net_zone = "2";
+                        o.net_mode = true;
+                        o.sysinfo_mode = true;
+                        o.sysinfo_text = "FROLOV";
+                    }},
         switch_case{"later_net_drops_the_zone", {"/N2:5020", "/N102"}, "",
                     [](run_options& o) {
                         o.net_number = "102";
