@@ -557,7 +557,7 @@ void read_switches(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) read_switch(argument);
     // The search follows nets by their numbers alone: it cannot keep to the
     // net of one zone, and must not search another zone's in its place.
-    if (options.sysinfo_mode && options.net_mode && !options.net_zone.empty())
+    if (asks_search_or_every_net(options) && options.net_mode && !options.net_zone.empty())
         warn("WARNING /S searches the net of /N by its number: use /N%s without a zone\n\n", options.net_number);
 }
 

@@ -288,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                         o.net_number = "5020";
                         o.net_zone = "2";
                         o.net_mode = true;
-                        o.sysinfo_mode = true;
-                        o.sysinfo_text = "FROLOV";
+                        o.search_mode = true;
+                        o.search_text = "FROLOV";
                     }},
         switch_case{"later_net_drops_the_zone", {"/N2:5020", "/N102"}, "",
                     [](run_options& o) {
