@@ -165,6 +165,22 @@ TEST(Records, AreOfTheEntriesTheTextListingSelects) {
     EXPECT_EQ(compared, 7);
 }
 
+// The progress line names the form the records take.
+TEST(Records, ProgressNamesTheirForm) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const struct {
+        const char* form_switch;
+        const char* named;
+    } forms[] = {{"/J", "JSON Lines"}, {"/V", "CSV"}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form_switch);
+        scratch_dir dir;
+        const program_result r = run_records(dir, {f.form_switch, "/N102"});
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(r.console.find(std::string("\nWriting the entries as ") + f.named + "\n"), std::string::npos) << r.console;
+    }
+}
+
 TEST(Records, CommentsAreRecordsOfTheirOwnInJson) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
