@@ -2,8 +2,9 @@
 #
 # `cmake --install <build> --prefix <dir>` puts the program in bin/, its
 # manual page in share/man/man1/ and the copyright file and the changelog in
-# share/doc/karven/, the page and the changelog gzip-compressed when gzip is
-# at hand. `cpack -G DEB` in the build directory makes
+# share/doc/karven/, beside the reference and the differences from MS-DOS
+# that the page points to, the page and those documents gzip-compressed when
+# gzip is at hand. `cpack -G DEB` in the build directory makes
 # karven_2.00_<arch>.deb.
 
 include(GNUInstallDirs)
@@ -39,6 +40,11 @@ karven_install_gzipped(${CMAKE_CURRENT_LIST_DIR}/../man/karven.1 karven.1 ${CMAK
 # A package whose version has no Debian revision is a native one: its
 # changelog is changelog.gz.
 karven_install_gzipped(${CMAKE_CURRENT_LIST_DIR}/changelog changelog ${CMAKE_INSTALL_DOCDIR})
+
+# The long reference, of which the manual page is the summary.
+karven_install_gzipped(${CMAKE_CURRENT_LIST_DIR}/../docs/reference.md reference.md ${CMAKE_INSTALL_DOCDIR})
+karven_install_gzipped(${CMAKE_CURRENT_LIST_DIR}/../docs/differences-from-ms-dos.md differences-from-ms-dos.md
+  ${CMAKE_INSTALL_DOCDIR})
 
 # The copyright file in Debian's machine-readable format, its licence text
 # taken from LICENSE (from the permission notice on, each line indented by

@@ -32,11 +32,12 @@
 // each run. Each run must end with status 0, 1 or 2. With `same_twice`, the
 // run is made twice from the same files, and both must give the same status
 // and leave the same files: a record that the driver does not reset would
-// tell the runs apart. A large nodelist is the nodelist behind 1 MiB of
-// plain comment lines, which no extraction writes: the run must give what
-// the nodelist alone gives, however its lines fall across the reader's
-// blocks (only the nodelist alone has its first line first, so a CRC that
-// line states may end that run alone with status 2). A nodelist and the
+// tell the runs apart. A large nodelist is the nodelist with 1 MiB of
+// plain comment lines behind its first line (which states the list's day),
+// which no extraction writes: the run must give what the nodelist alone
+// gives, however its lines fall across the reader's blocks (the comment
+// lines change the CRC, so a CRC that the first line states may end one of
+// the runs alone with status 2). A nodelist and the
 // same with a CR put before every LF that has none must give the same.
 // Neither comparison is made for a nodelist whose first bytes make it an
 // archive, which the added bytes would change. A repeated nodelist is long
@@ -98,14 +99,20 @@ constexpr std::size_t block = 1 << 20;
 
 std::string large_nodelist(std::string_view nodelist) {
     const std::size_t filler = block - std::min(nodelist.size() / 2, block / 2);
-    std::string bytes;
+    // The first line stays first: it states the list's day and CRC.
+    const std::size_t first_end = nodelist.find('\n') + 1;
+    std::string bytes(nodelist.substr(0, first_end));
     bytes.reserve(filler + nodelist.size());
     const std::string comment = "; " + std::string(1020, '~') + "\r\n";
-    while (bytes.size() + comment.size() + 4 <= filler) bytes += comment;
-    bytes += "; " + std::string(filler - bytes.size() - 4, '~') + "\r\n";
-    bytes += nodelist;
+    while (bytes.size() - first_end + comment.size() + 4 <= filler) bytes += comment;
+    bytes += "; " + std::string(filler - (bytes.size() - first_end) - 4, '~') + "\r\n";
+    bytes += nodelist.substr(first_end);
     return bytes;
 }
+
+// True when the nodelist has a line behind its first, so that comment lines
+// can stand between them.
+bool has_second_line(std::string_view nodelist) { return nodelist.find('\n') != std::string_view::npos; }
 
 class input {
 public:
@@ -454,7 +461,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     if (updates) {
         // Only the same run twice is compared.
-    } else if ((r.flags & repeated) == large && !archive) {
+    } else if ((r.flags & repeated) == large && !archive && has_second_line(r.nodelist)) {
         first_form = form::large;
         what = "the nodelist behind comment lines and the nodelist alone";
         status_may_differ = may_state_crc(r.nodelist);

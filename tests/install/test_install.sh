@@ -76,6 +76,14 @@ gzip -t "$changelog" 2>/dev/null || fail "$changelog is not a valid gzip file"
     fail "$changelog holds a file name or a time stamp (not compressed with gzip -n)"
 gzip -dc "$changelog" | head -n 1 | grep -qE '^karven \(2\.00\) ' ||
     fail "the changelog does not begin with an entry for karven 2.00"
+# The documents that the manual page names in FILES and SEE ALSO.
+for document in reference.md differences-from-ms-dos.md; do
+    installed=$doc_dir/$document.gz
+    [ -f "$installed" ] || installed=$doc_dir/$document
+    [ -f "$installed" ] || fail "share/doc/karven/$document(.gz) was not installed"
+    gzip -dcf "$installed" | cmp -s - "$source_dir/docs/$document" ||
+        fail "$installed is not docs/$document"
+done
 
 # Without arguments the program prints its usage text and ends with status 1,
 # opening nothing: run it in an empty directory with no standard input.
@@ -105,10 +113,10 @@ rendered=$(LC_ALL=C MANWIDTH=80 man --warnings=w -l "$man_page" 2>"$scratch/man.
 man_status=$?
 [ "$man_status" -eq 0 ] || fail "man -l $man_page exited with $man_status: $(cat "$scratch/man.err")"
 [ ! -s "$scratch/man.err" ] || fail "man -l $man_page complained: $(cat "$scratch/man.err")"
-for heading in NAME SYNOPSIS DESCRIPTION OPTIONS LAYOUTS PACKET FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES \
-               "DIFFERENCES FROM MS-DOS" "SEE ALSO"; do
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS LAYOUTS PACKET ENVIRONMENT FILES "EXIT STATUS" DIAGNOSTICS \
+               EXAMPLES "DIFFERENCES FROM MS-DOS" "SEE ALSO"; do
     printf '%s\n' "$rendered" | grep -qx "$heading" || fail "the rendered page has no $heading section"
 done
 printf '%s\n' "$rendered" | grep -q 'karven - ' || fail "the rendered page does not name karven"
 
-echo "test_install: PASS: bin/karven, ${man_page#"$prefix"/}, share/doc/karven/copyright and changelog.gz installed under a scratch prefix"
+echo "test_install: PASS: bin/karven, ${man_page#"$prefix"/}, share/doc/karven/copyright, changelog.gz and the reference installed under a scratch prefix"
