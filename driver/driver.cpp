@@ -3,8 +3,9 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
+#include "platform/messages.hpp"
 #include "driver/switches.hpp"
+#include "driver/update.hpp"
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
 #include "nodelist/line_reader.hpp"
@@ -86,25 +87,23 @@ int answer_help_or_version(int argc, char** argv) {
 
 void reset_run() {
     reset_run_options();
-    reset_run_status();
+    reset_messages();
     reset_line_state();
-    reset_listing_state();
     close_input(nodelist_file);
     nodelist_file = text_input{};
-    if (is_open(output_file)) close_output(output_file, false);
-    output_file = text_output{};
-    out_file = nullptr;
+    if (is_open(output_file_stream)) close_output(output_file_stream, false);
+    output_file_stream = text_output{};
+    run_output = nullptr;
     // A terminal that failed in an earlier run starts again with no failure.
     console = text_output{};
     open_console(console, "CON");
     error_console = text_output{};
-    messages = message_choice{};
     show_names_in(nullptr);
 }
 
 // True once nothing more is to be read or written: the nodelist could not
 // be read to its end, or the output could not be written.
-bool stopped() { return stopped_early(nodelist_file) || (out_file && out_file->failed); }
+bool stopped() { return stopped_early(nodelist_file) || (run_output && run_output->failed); }
 
 bool has_high_byte(std::string_view text) {
     for (char c : text)
@@ -191,18 +190,18 @@ void detect_charset() {
 // terminal or with --to-utf8 (a packet keeps the list's bytes).
 void settle_charset() {
     const bool data = options.data != run_options::data_layout::none;
-    const bool utf8_terminal = out_file == &console && ::isatty(console.fd) && locale_charset() == "UTF-8";
+    const bool utf8_terminal = run_output == &console && ::isatty(console.fd) && locale_charset() == "UTF-8";
     const bool convert_output = !data && !options.opt_echo && (utf8_terminal || options.opt_to_utf8);
-    const bool search_text = options.sysinfo_mode && options.net_number != "*" && has_high_byte(options.sysinfo_text);
+    const bool search_text = asks_search(options) && has_high_byte(options.search_text);
     if (options.charset != "auto") (void)choose_charset(list_chars, options.charset);
     else if (data || convert_output || search_text) detect_charset();
     else (void)choose_charset(list_chars, "CP437");
     if (search_text) {
-        std::string text = locale_to_list(options.sysinfo_text, list_chars);
+        std::string text = locale_to_list(options.search_text, list_chars);
         for (char& c : text) c = static_cast<char>(list_chars.fold[static_cast<unsigned char>(c)]);
-        options.sysinfo_text = text;
+        options.search_text = text;
     }
-    if (convert_output) out_file->to_utf8 = &list_chars;
+    if (convert_output) run_output->to_utf8 = &list_chars;
 }
 
 // Names in messages to a terminal whose locale is UTF-8 are shown in
@@ -216,7 +215,7 @@ void show_names_on_terminal() {
 
 // /F looks nodes up by address and takes no other selection.
 void warn_about_unused_selection() {
-    if (options.opt_find && (options.sysinfo_mode || options.net_mode))
+    if (options.opt_find && (asks_search_or_every_net(options) || options.net_mode))
         warn("WARNING /F looks nodes up by their address: /N, /S and /K are not used with it\n\n");
 }
 
@@ -224,7 +223,7 @@ void warn_about_unused_selection() {
 // CSV has no place for them).
 bool lists_records() {
     if (options.data == run_options::data_layout::none || options.opt_find) return false;
-    return options.sysinfo_mode || options.net_mode || !options.opt_comments ||
+    return asks_search_or_every_net(options) || options.net_mode || !options.opt_comments ||
            options.data == run_options::data_layout::csv;
 }
 
@@ -235,10 +234,48 @@ template <typename Listing>
 bool run_listing(bool form_feed, Listing list) {
     rewind_input(nodelist_file);
     if (stopped()) return false;
-    if (form_feed) put_text(*out_file, "\f\n");
+    if (form_feed) put_text(*run_output, "\f\n");
     const bool listed = list();
     if (!listed && !stopped()) note_shortfall();
     return listed;
+}
+
+// The packet that /E asked for, its addresses read once.
+packet_setup packet_of_switches() {
+    return {options.echo_area, read_packet_address(options.host_zone, options.host_net, options.host_node),
+            read_packet_address(options.your_zone, options.your_net, options.your_node), options.packet_password};
+}
+
+records_form records_of(run_options::data_layout data) {
+    switch (data) {
+        case run_options::data_layout::json: return records_form::json;
+        case run_options::data_layout::csv: return records_form::csv;
+        case run_options::data_layout::none: break;
+    }
+    return records_form::none;
+}
+
+// What the switches take from the nodelist, once the search text is in
+// the list's bytes.
+selection selection_of_switches() {
+    selection chosen;
+    chosen.list_name = options.in_name;
+    chosen.net = options.net_number;
+    chosen.net_zone = options.net_zone;
+    chosen.net_mode = options.net_mode;
+    chosen.every_net = asks_every_net(options);
+    chosen.search = asks_search(options);
+    chosen.search_text = options.search_text;
+    chosen.shrink = options.opt_shrink;
+    chosen.all_regions = options.all_regions;
+    chosen.all_nets = options.all_nets;
+    chosen.shrink_zone = options.shrink_zone;
+    chosen.shrink_region = options.shrink_region;
+    chosen.shrink_net = options.shrink_net;
+    chosen.comment_kinds = options.comment_kinds;
+    chosen.find_addresses = options.find_addresses;
+    chosen.records = records_of(options.data);
+    return chosen;
 }
 
 // The requested extraction functions, in their fixed order. Returns false
@@ -252,30 +289,36 @@ bool process() {
     }
     warn_about_unused_selection();
     settle_charset();
-    if (options.opt_echo) write_packet_header();
+    const selection chosen = selection_of_switches();
+    const entry_layout layout = choose_entry_layout(options);
+    text_output& out = *run_output;
+    const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};
+    if (options.opt_echo) write_packet_header(out, packet);
     const bool records = lists_records();
-    const bool listing_asked = options.net_mode || options.sysinfo_mode || options.opt_find || records;
+    const bool listing_asked = options.net_mode || asks_search_or_every_net(options) || options.opt_find || records;
     bool found = false;
     if (options.opt_comments && options.data == run_options::data_layout::csv) {
         warn("WARNING Comment lines have no place in CSV: /C is not used (/J writes them)\n\n");
     } else if (options.opt_comments) {
-        found = extract_comments();
-        if (!found && !listing_asked && !stopped()) say("\nNo comment lines in %s\n", nodelist_shown_name());
+        found = extract_comments(out, chosen);
+        if (!found && !listing_asked && !stopped()) say("\nNo comment lines in %s\n", nodelist_shown_name(chosen.list_name));
     }
     // A form feed parts the comments from a following listing, except in a
     // packet, before a shrunk nodelist and before records.
     const bool form_feed = options.opt_comments && !options.opt_echo;
     if (options.opt_find || records) {
         found = run_listing(form_feed && options.data == run_options::data_layout::none,
-                            [] { return options.opt_find ? find_nodes() : list_records(); }) ||
+                            [&] { return options.opt_find ? find_nodes(out, chosen) : list_records(out, chosen); }) ||
                 found;
-    } else if (options.sysinfo_mode && !options.opt_shrink) {
-        found = run_listing(form_feed, search_system_info) || found;
+    } else if (asks_search_or_every_net(options) && !options.opt_shrink) {
+        found = run_listing(form_feed, [&] {
+                    return chosen.every_net ? list_every_net(out, chosen, layout) : search_entries(out, chosen, layout);
+                }) || found;
     } else if (options.net_mode) {
-        found = run_listing(form_feed && !options.opt_shrink, [] { return list_net(options.net_number); }) || found;
+        found = run_listing(form_feed && !options.opt_shrink, [&] { return list_net(out, chosen, layout); }) || found;
     }
     if (!found && !stopped()) note_shortfall();
-    if (options.opt_echo && found && !stopped()) write_message_trailer();
+    if (options.opt_echo && found && !stopped()) write_message_trailer(out, packet);
     return found;
 }
 
@@ -312,13 +355,13 @@ bool close_nodelist() {
 // Closes the output; a file written beside its target takes its name only
 // when `keep`. Reports an output that could not be written. Returns false
 // then.
-bool close_out_file(bool keep) {
-    if (!out_file) return true;
-    text_output& out = *out_file;
-    out_file = nullptr;
+bool close_run_output(bool keep) {
+    if (!run_output) return true;
+    text_output& out = *run_output;
+    run_output = nullptr;
     const bool kept = keep && !out.failed;
     if (close_output(out, kept)) {
-        if (kept && &out == &output_file && options.opt_echo && out.final_path != options.out_name)
+        if (kept && &out == &output_file_stream && options.opt_echo && out.final_path != options.out_name)
             say("Packet written as %s\n", shown_name(out.final_path));
         return true;
     }
@@ -329,6 +372,23 @@ bool close_out_file(bool keep) {
         if (out.error != 0) say_reason(out.error);
     }
     return false;
+}
+
+// The /U update, before any file is opened: the list it makes is the one
+// read. Then the nodelist and the output. Returns 0, or 1 when the run
+// must stop.
+int update_and_open_files() {
+    if (!options.diff_names.empty()) {
+        update_request request{options.diff_names, std::nullopt};
+        if (options.have_input) request.old_list = options.in_name;
+        const std::optional<std::string> updated = update_nodelist(request);
+        if (!updated) return 1;
+        options.in_name = *updated;
+        options.have_input = true;
+        options.update_only = !asks_for_listing();
+        if (options.update_only) return 0;
+    }
+    return open_files();
 }
 
 }  // namespace
@@ -373,7 +433,7 @@ int run_karven(int argc, char** argv) {
         if (options.echo_given && !options.opt_echo) say("\nNO VALID ECHO INFORMATION, NOTHING WRITTEN\n");
         else say("\nNothing read or written: a switch above was refused\n");
     } else if (result == 0) {
-        result = open_files();
+        result = update_and_open_files();
     }
     bool found = false;
 
@@ -383,7 +443,7 @@ int run_karven(int argc, char** argv) {
     }
     if (!close_nodelist()) result = 1;
     // A run that found nothing leaves last week's listing as it was.
-    if (!close_out_file(result == 0 && found)) result = 1;
+    if (!close_run_output(result == 0 && found)) result = 1;
     progress("\nKARVEN ends.\n");
     if (result == 0 && status.shortfall) return 2;
     return result;

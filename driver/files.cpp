@@ -3,11 +3,11 @@
 
 #include "driver/newest_list.hpp"
 #include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
-#include "driver/update.hpp"
+#include "platform/messages.hpp"
 #include "driver/switches.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/list_names.hpp"
+#include "packet/packet.hpp"
 #include "platform/bytes.hpp"
 #include "platform/clock.hpp"
 #include "platform/folder.hpp"
@@ -25,12 +25,11 @@
 
 namespace karven {
 
-text_output output_file;
-text_output* out_file = nullptr;
+text_output output_file_stream;
+text_output* run_output = nullptr;
 
 namespace {
 
-constexpr int packet_name_tries = 60;
 
 
 // ".ddd" and ".Zdd" of the day number of the most recent Friday, read
@@ -205,12 +204,6 @@ int select_default_input() {
     return abort_run();
 }
 
-// True when the switches ask for more than the update of the nodelist.
-bool asks_for_listing() {
-    const run_options& o = options;
-    return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
-           o.opt_raw || o.opt_positional || o.opt_labels;
-}
 
 // The pause holds the banner above a listing that a person reads page by
 // page: not under --quiet, not before a card of /F or the records of /J
@@ -286,35 +279,16 @@ int refuse_input_as_output() {
 
 void halt_reading() { nodelist_file.halted = true; }
 
-// The first packet name of the clock reading's minute that no file has,
-// and the names of the 59 seconds behind it, for a run that finds it taken
-// when the packet is done.
+// A packet under the first free name of the clock reading's minute.
 int open_packet(const std::string& prefix) {
-    for (int k = 0; k < packet_name_tries; ++k) {
-        struct stat st {};
-        const std::string name = prefix + make_packet_name(options.packet_time + k);
-        if (::lstat(name.c_str(), &st) == 0) continue;
-        if (const int error = errno; error != ENOENT) {
-            // A name the file system cannot hold: found now, not when the packet is done.
-            options.out_name = name;
-            progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
-            return fail_output_device(error);
-        }
-        std::vector<std::string> names;
-        for (int later = 0; later < packet_name_tries; ++later)
-            names.push_back(prefix + make_packet_name(options.packet_time + k + later));
-        options.packet_name = make_packet_name(options.packet_time + k);
-        options.out_name = names.front();
-        progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
-        const int error = open_new_file(output_file, std::move(names));
-        if (error != 0) return fail_output_device(error);
-        output_file.on_failure = halt_reading;
-        out_file = &output_file;
-        return 0;
-    }
-    options.out_name = prefix + options.packet_name;
+    const packet_opening opened = open_packet_file(output_file_stream, prefix, options.packet_time);
+    options.packet_name = opened.packet_name;
+    options.out_name = opened.name;
     progress("Using OUTPUT FILE : %s\n", shown_name(options.out_name));
-    return fail_output_device(EEXIST);
+    if (opened.error != 0) return fail_output_device(opened.error);
+    output_file_stream.on_failure = halt_reading;
+    run_output = &output_file_stream;
+    return 0;
 }
 
 // A reader of standard output that went away ends the run at once, as it
@@ -329,7 +303,7 @@ void stop_console_listing() {
 bool use_console() {
     if (!open_console(console, "CON")) return false;
     console.on_failure = stop_console_listing;
-    out_file = &console;
+    run_output = &console;
     return true;
 }
 
@@ -346,11 +320,11 @@ int select_named_output() {
     if (is_input_file(options.out_name)) return refuse_input_as_output();
     if (names_console(options.out_name) || is_standard_output(options.out_name)) {
         if (!use_console()) return fail_output_device(EBADF);
-    } else if (const int error = options.opt_append ? open_appending(output_file, options.out_name)
-                                                    : open_replacing(output_file, options.out_name);
+    } else if (const int error = options.opt_append ? open_appending(output_file_stream, options.out_name)
+                                                    : open_replacing(output_file_stream, options.out_name);
                error == 0) {
-        output_file.on_failure = halt_reading;
-        out_file = &output_file;
+        output_file_stream.on_failure = halt_reading;
+        run_output = &output_file_stream;
     } else {
         say("INVALID OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n");
         say_reason(error);
@@ -370,9 +344,15 @@ int select_output() {
 
 }  // namespace
 
+bool asks_for_listing() {
+    const run_options& o = options;
+    return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
+           o.opt_raw || o.opt_positional || o.opt_labels;
+}
+
 bool asks_for_extraction() {
     const run_options& o = options;
-    return o.opt_comments || o.net_mode || o.sysinfo_mode || o.opt_shrink || o.opt_find ||
+    return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_find ||
            o.data != run_options::data_layout::none;
 }
 
@@ -437,12 +417,7 @@ void pause_for_return() {
 }
 
 int open_files() {
-    out_file = nullptr;
-    if (!options.diff_names.empty()) {
-        if (update_nodelist() != 0) return 1;
-        options.update_only = !asks_for_listing();
-        if (options.update_only) return 0;
-    }
+    run_output = nullptr;
     if (select_input() != 0 || announce_archive() != 0) return 1;
     // A run that extracts nothing leaves the files and the inbound as they
     // were: no empty file, no empty packet.

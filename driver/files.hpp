@@ -18,19 +18,24 @@
 
 namespace karven {
 
-// The output of the run: output_file, or the console.
-extern text_output* out_file;
-extern text_output output_file;
+// Points at the stream the run writes its output to: output_file_stream,
+// or the console; null while there is none.
+extern text_output* run_output;
+// The stream on the /O file or the packet, when the run writes one.
+extern text_output output_file_stream;
 
 // True when the switches send the listing to standard output: no /O and no
 // /E, /O- or /OCON, or /O naming the file standard output writes.
 [[nodiscard]] bool listing_goes_to_standard_output();
 
+// True when the switches ask for more than the update of the nodelist.
+[[nodiscard]] bool asks_for_listing();
+
 // True when the switches ask for something to be extracted: comments, a
 // listing, a search, node cards or records.
 [[nodiscard]] bool asks_for_extraction();
 
-// Opens nodelist_file and out_file (out_file stays null when nothing is to
+// Opens nodelist_file and run_output (run_output stays null when nothing is to
 // be extracted into a file or packet). Returns 0 when both are open, 1 (after
 // "KARVEN ABORTS") when the run must stop.
 [[nodiscard]] int open_files();

@@ -2,8 +2,8 @@
 // of a run.
 //
 // One process-wide record, filled by the switch parser and completed by the
-// file selection; the driver sets net_number and net_mode, the all-nets
-// search rewrites sysinfo_text. Everything else only reads it.
+// file selection; the driver sets net_number and net_mode, and puts the
+// search text into the list's bytes. Everything else only reads it.
 #pragma once
 
 #include <ctime>
@@ -28,7 +28,8 @@ struct run_options {
     bool all_regions = false;     // /K named a zone only
     bool all_nets = false;        // /K named a zone and a region only
     bool net_mode = false;        // list the net in net_number
-    bool sysinfo_mode = false;    // run the system information search
+    bool search_mode = false;     // /S: search the entries for search_text
+    bool every_net = false;       // /N*: list every net
     bool opt_find = false;        // /F: node cards (or records) of the addresses in find_addresses
     bool opt_to_utf8 = false;     // --to-utf8: files in the text layouts are written in UTF-8 too
 
@@ -39,7 +40,7 @@ struct run_options {
     std::string out_name;            // output file name, as typed; the packet's prefix under /E
     std::string net_number;          // net to list; "*" for all nets
     std::string net_zone;            // /N zone:net: the zone the net is listed from; empty for the first found
-    std::string sysinfo_text;        // text searched for
+    std::string search_text;         // text searched for
     std::string comment_kinds;       // kind letters of the comments to copy
     std::string positional_letters;  // one letter per positional column
     std::vector<std::string> find_addresses;  // /F values, as typed
@@ -62,6 +63,14 @@ struct run_options {
 };
 
 extern run_options options;
+
+// /S and /N* are told apart by the last /N: "*" lists every net, a net
+// named after /N* is searched in, for the /S text.
+[[nodiscard]] inline bool asks_search_or_every_net(const run_options& o) { return o.search_mode || o.every_net; }
+[[nodiscard]] inline bool asks_every_net(const run_options& o) {
+    return asks_search_or_every_net(o) && o.net_number == "*";
+}
+[[nodiscard]] inline bool asks_search(const run_options& o) { return asks_search_or_every_net(o) && o.net_number != "*"; }
 
 void reset_run_options();
 

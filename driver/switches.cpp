@@ -17,7 +17,8 @@
 
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
+#include "platform/messages.hpp"
+#include "packet/packet.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
@@ -123,8 +124,8 @@ void read_labels(std::string_view) { options.opt_labels = true; }
 void read_search(std::string_view) {
     std::string_view text = std::string_view(switch_line).substr(std::min(switch_line.size(), first_value));
     text.remove_prefix(std::min(text.size(), text.find_first_not_of(" ,")));
-    options.sysinfo_text = text.substr(0, std::min<std::size_t>(text.find('\n'), 36));
-    options.sysinfo_mode = true;
+    options.search_text = text.substr(0, std::min<std::size_t>(text.find('\n'), 36));
+    options.search_mode = true;
 }
 
 // The name of /I or /O into `name`, setting `given`. A name with
@@ -184,7 +185,7 @@ void read_net(std::string_view) {
         warn("WARNING NULL Net Number Specified\n\n");
     } else if (value == "*") {
         options.net_number = value;
-        options.sysinfo_mode = true;
+        options.every_net = true;
     } else if (!is_net_value(net) || (colon != std::string::npos && !(is_digits(zone) && is_net_value(zone) && is_digits(net)))) {
         options.net_number.clear();
         warn("WARNING Invalid Net Number >%s< (a net from 0 to 65535, or zone:net)\n\n", value);
@@ -391,6 +392,24 @@ void read_to_utf8(std::string_view) { options.opt_to_utf8 = true; }
 
 using switch_reader = void (*)(std::string_view argument);
 
+}  // namespace
+
+entry_layout choose_entry_layout(const run_options& o) {
+    entry_layout layout;
+    if ((o.opt_raw || o.opt_shrink) && !(o.opt_shrink && o.opt_dial)) layout.form = entry_form::raw;
+    else if (o.opt_shrink && o.opt_dial) layout.form = entry_form::dial;
+    else if (o.opt_positional) layout.form = entry_form::positional;
+    else if (o.opt_dial) layout.form = entry_form::dial;
+    layout.terse = o.opt_terse;
+    layout.positional_asked = o.opt_positional;
+    layout.labels = o.opt_labels;
+    layout.net_headers = !o.opt_dial;
+    layout.positional_letters = o.positional_letters;
+    return layout;
+}
+
+namespace {
+
 // A switch by its letter ("/J", "-j") or by its long name ("--json"); a
 // long name with a letter is the same switch, its value behind a "=".
 // `value_may_follow`: written without its value ("-o", "--update"), the
@@ -481,13 +500,6 @@ void report_bare_argument(const std::string& argument) {
 
 }  // namespace
 
-std::string make_packet_name(std::time_t when) {
-    local_time t = to_local_time(when);
-    char name[32];
-    std::snprintf(name, sizeof name, "%2.2i%2.2i%2.2i%2.2i.PKT", t.day, t.hour, t.minute, t.second);
-    return name;
-}
-
 void read_switch(const std::string& argument) {
     const std::string upper = upper_case(argument);
     if (!looks_like_switch(upper)) {
@@ -570,7 +582,7 @@ void read_switches(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) read_switch(argument);
     // The search follows nets by their numbers alone: it cannot keep to the
     // net of one zone, and must not search another zone's in its place.
-    if (options.sysinfo_mode && options.net_mode && !options.net_zone.empty())
+    if (asks_search_or_every_net(options) && options.net_mode && !options.net_zone.empty())
         warn("WARNING /S searches the net of /N by its number: use /N%s without a zone\n\n", options.net_number);
 }
 

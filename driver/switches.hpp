@@ -4,6 +4,9 @@
 // warnings for faulty switches, none of which stops the run.
 #pragma once
 
+#include "driver/run_options.hpp"
+#include "layouts/layouts.hpp"
+
 #include <ctime>
 #include <string>
 #include <vector>
@@ -23,7 +26,9 @@ void read_switches(const std::vector<std::string>& arguments);
 // Reads one argument into run_options; used by parse_command_line.
 void read_switch(const std::string& argument);
 
-// "DDHHMMSS.PKT" for a clock reading.
-[[nodiscard]] std::string make_packet_name(std::time_t when);
+// How the entries are written, from the layout switches: /R and /K write
+// the lines themselves (/K with /D the dialing records), else /P, /D or
+// the columns, /T the terse ones; /L writes labels in place of any.
+[[nodiscard]] entry_layout choose_entry_layout(const run_options& o);
 
 }  // namespace karven

@@ -4,8 +4,7 @@
 
 #include "driver/files.hpp"
 #include "driver/newest_list.hpp"
-#include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
+#include "platform/messages.hpp"
 #include "nodelist/crc.hpp"
 #include "nodelist/list_names.hpp"
 #include "nodelist/nodediff.hpp"
@@ -65,9 +64,10 @@ bool is_older(const std::optional<list_date>& date, const std::optional<list_dat
     return date && than && is_later(*than, *date);
 }
 
-int fail_update() {
+std::nullopt_t fail_update() {
     say("\n");
-    return abort_run();
+    (void)abort_run();
+    return std::nullopt;
 }
 
 // A file a /U value names, and whether a wildcard found it.
@@ -155,9 +155,9 @@ bool add_diff(const named_file& file, std::vector<diff_file>& diffs) {
 }
 
 // Every diff that the /U switches name, each once, with its first lines.
-bool gather_diffs(std::vector<diff_file>& diffs) {
+bool gather_diffs(const update_request& request, std::vector<diff_file>& diffs) {
     std::vector<named_file> names;
-    for (const std::string& typed : options.diff_names)
+    for (const std::string& typed : request.diff_names)
         if (!find_diff_files(typed, names)) return false;
     std::vector<std::string> seen;
     for (const named_file& file : names) {
@@ -247,9 +247,10 @@ bool find_list_by_first_line(const std::vector<diff_file>& diffs, std::string& n
 
 // The /I list; else the list in the current folder that a diff fits.
 // Returns false after saying why there is none.
-bool choose_old_list(const std::vector<diff_file>& diffs, std::string& name, std::string& first_line) {
-    if (!options.have_input) return find_list_by_first_line(diffs, name, first_line);
-    name = options.in_name;
+bool choose_old_list(const update_request& request, const std::vector<diff_file>& diffs, std::string& name,
+                     std::string& first_line) {
+    if (!request.old_list) return find_list_by_first_line(diffs, name, first_line);
+    name = *request.old_list;
     if (name == "-") {
         say("\n*** Error: /U updates a nodelist file; standard input cannot be one ***\n");
         return false;
@@ -441,7 +442,8 @@ void report_left_diffs(const std::vector<const diff_file*>& left, const std::vec
 // list on, each list made before the next diff is looked for. Returns
 // false after saying why a list could not be made; those made before it
 // stay, each whole and checked.
-bool apply_chain(const std::vector<diff_file>& diffs, const std::string& old_name, const std::string& old_first) {
+bool apply_chain(const std::vector<diff_file>& diffs, const std::string& old_name, const std::string& old_first,
+                 std::string& newest) {
     std::vector<bool> used(diffs.size(), false);
     std::vector<chain_list> lists = {{old_name, read_list_date(old_first)}};
     for (std::string first = old_first;;) {
@@ -470,7 +472,7 @@ bool apply_chain(const std::vector<diff_file>& diffs, const std::string& old_nam
     for (std::size_t i = 0; i < diffs.size(); ++i)
         if (!used[i]) left.push_back(&diffs[i]);
     report_left_diffs(left, lists);
-    options.in_name = lists.back().name;
+    newest = lists.back().name;
     return true;
 }
 
@@ -487,8 +489,10 @@ void note_files_read(const std::vector<diff_file>& diffs, const std::string& old
 
 // A single diff named without a wildcard is the one asked for: one that
 // does not fit the old list is an error, not a skip.
-bool fits_when_alone(const std::vector<diff_file>& diffs, const std::string& old_name, const std::string& old_first) {
-    const bool catching_up = diffs.size() > 1 || std::any_of(options.diff_names.begin(), options.diff_names.end(), is_name_pattern);
+bool fits_when_alone(const update_request& request, const std::vector<diff_file>& diffs, const std::string& old_name,
+                     const std::string& old_first) {
+    const bool catching_up =
+        diffs.size() > 1 || std::any_of(request.diff_names.begin(), request.diff_names.end(), is_name_pattern);
     if (catching_up || diffs.front().head.old_first_line == old_first)
         return true;
     say("\n*** %s does not fit %s: it is for %s ***\n", shown_name(diffs.front().name), shown_name(old_name),
@@ -498,19 +502,19 @@ bool fits_when_alone(const std::vector<diff_file>& diffs, const std::string& old
 
 }  // namespace
 
-int update_nodelist() {
+std::optional<std::string> update_nodelist(const update_request& request) {
     std::vector<diff_file> diffs;
     std::string old_name, old_first;
-    if (!gather_diffs(diffs) || !choose_old_list(diffs, old_name, old_first)) return fail_update();
+    if (!gather_diffs(request, diffs) || !choose_old_list(request, diffs, old_name, old_first)) return fail_update();
     // Every file the update reads is known before it writes anything, so
     // that an /O naming one of them is refused with nothing changed.
     note_files_read(diffs, old_name);
-    if (refuse_output_naming_an_input()) return 1;
-    if (!drop_copies_of_one_day(diffs, read_list_date(old_first)) || !fits_when_alone(diffs, old_name, old_first) ||
-        !apply_chain(diffs, old_name, old_first))
+    if (refuse_output_naming_an_input()) return std::nullopt;
+    std::string newest;
+    if (!drop_copies_of_one_day(diffs, read_list_date(old_first)) || !fits_when_alone(request, diffs, old_name, old_first) ||
+        !apply_chain(diffs, old_name, old_first, newest))
         return fail_update();
-    options.have_input = true;
-    return 0;
+    return newest;
 }
 
 }  // namespace karven

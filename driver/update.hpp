@@ -11,11 +11,22 @@
 // written for a diff that fails.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace karven {
 
-// Applies the diffs named in options.diff_names. Returns 0 with
-// options.in_name naming the updated list (a gap in the chain is warned
-// of), or 1 (after "KARVEN ABORTS") when the run must stop.
-[[nodiscard]] int update_nodelist();
+// What the update is given: the /U names, as typed (wildcards kept), and
+// the /I list when one was named.
+struct update_request {
+    std::vector<std::string> diff_names;
+    std::optional<std::string> old_list;
+};
+
+// Applies the diffs. Returns the name of the updated list, the one to read
+// (a gap in the chain is warned of), or nothing (after "KARVEN ABORTS")
+// when the run must stop.
+[[nodiscard]] std::optional<std::string> update_nodelist(const update_request& request);
 
 }  // namespace karven

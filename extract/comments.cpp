@@ -6,11 +6,10 @@
 // ";" to the next instead of splitting every line.
 #include "extract/extract.hpp"
 
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
-#include "layouts/records.hpp"
+#include "layouts/data_records.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
+#include "platform/messages.hpp"
 #include "platform/output.hpp"
 
 #include <cstring>
@@ -24,7 +23,7 @@ bool is_chosen_comment(std::string_view text, std::string_view kinds) {
 }
 
 // Returns whether a line was copied.
-bool copy_comments(std::span<char> block, std::string_view kinds) {
+bool copy_comments(text_output& out, std::span<char> block, std::string_view kinds, bool as_json) {
     bool copied = false;
     std::size_t pos = 0;
     while (pos < block.size()) {
@@ -38,8 +37,8 @@ bool copy_comments(std::span<char> block, std::string_view kinds) {
         pos = line_end(block, at);
         take_line(nodelist_file, block, at, pos);
         if (!is_chosen_comment(line.node_line, kinds)) continue;
-        if (options.data == run_options::data_layout::json) write_json_comment(*out_file, line.node_line);
-        else put_text(*out_file, line.node_line);
+        if (as_json) write_json_comment(out, line.node_line);
+        else put_text(out, line.node_line);
         copied = true;
     }
     return copied;
@@ -47,11 +46,12 @@ bool copy_comments(std::span<char> block, std::string_view kinds) {
 
 }  // namespace
 
-bool extract_comments() {
-    progress("\nExtracting Comments from: %s\n", shown_name(options.in_name));
+bool extract_comments(text_output& out, const selection& chosen) {
+    progress("\nExtracting Comments from: %s\n", shown_name(chosen.list_name));
+    const bool as_json = chosen.records == records_form::json;
     bool copied = false;
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
-        copied = copy_comments(block, options.comment_kinds) || copied;
+        copied = copy_comments(out, block, chosen.comment_kinds, as_json) || copied;
     return copied;
 }
 

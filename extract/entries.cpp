@@ -1,11 +1,10 @@
 // extract/entries: head entries, entry output and the header line.
 #include "extract/entries.hpp"
 
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
 #include "layouts/layouts.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
+#include "platform/messages.hpp"
 #include "platform/output.hpp"
 
 #include <cstring>
@@ -31,9 +30,9 @@ bool read_possible_head_keyword(bool& head) {
     return found;
 }
 
-void write_selected_entry(std::string_view section_net) {
-    if (options.opt_labels) write_label_entry(section_net);
-    else write_entry();
+void write_selected_entry(text_output& out, const entry_layout& layout, std::string_view section_net) {
+    if (layout.labels) write_label_entry(out, layout, section_net);
+    else write_entry(out, layout);
 }
 
 void note_net_in_other_zones(std::string_view net, const other_zones& others) {
@@ -46,13 +45,32 @@ void note_net_in_other_zones(std::string_view net, const other_zones& others) {
     say("\nNote: net %s is in zone%s %s too; %s\n", net, others.zones.size() == 1 ? "" : "s", zones, listed);
 }
 
+void say_shrink_target_missing(const selection& chosen, bool zone_found, bool region_found) {
+    const bool region_asked = !chosen.all_regions;
+    if (region_found) say("WARNING - NET %s not found \n", chosen.shrink_net);
+    else if (zone_found && region_asked) say("WARNING - REGION %s not found \n", chosen.shrink_region);
+    else if (zone_found) say("WARNING - NET %s not found \n", chosen.shrink_net);
+    else say("WARNING - ZONE %s not found \n", chosen.shrink_zone);
+}
+
+void say_net_missing(const selection& chosen) {
+    const std::string zone = chosen.net_zone.empty() ? std::string() : chosen.net_zone + ":";
+    say("\nNet %s%s not found in %s\n", zone, chosen.net, nodelist_shown_name(chosen.list_name));
+}
+
+void say_search_found_nothing(const selection& chosen) {
+    say("\nUnable to find listing for >%s<\n", chosen.search_text);
+}
+
+void say_no_entries(const selection& chosen) { say("\nNo entries in %s\n", nodelist_shown_name(chosen.list_name)); }
+
 namespace {
 
 // The nodelist's name without its folder (the member's, for an archive).
-std::string_view nodelist_base_name() {
+std::string_view nodelist_base_name(std::string_view list_name) {
     // The directory is not shown; the extension keeps its ".".
     std::string_view name = archive_member_name(nodelist_file);
-    if (name.empty()) name = options.in_name;
+    if (name.empty()) name = list_name;
     const std::size_t slash = name.rfind('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     return name;
@@ -60,25 +78,24 @@ std::string_view nodelist_base_name() {
 
 }  // namespace
 
-std::string nodelist_shown_name() { return shown_name(nodelist_base_name()); }
+std::string nodelist_shown_name(std::string_view list_name) { return shown_name(nodelist_base_name(list_name)); }
 
-std::string listing_header_end() {
-    const std::string_view line_end = out_file->crlf ? "\r\n" : "\n";
+std::string listing_header_end(const text_output& out, std::string_view list_name) {
+    const std::string_view line_end = out.crlf ? "\r\n" : "\n";
     std::string end = " via Nodelist: ";
-    end += listed_name(nodelist_base_name(), *out_file);
+    end += listed_name(nodelist_base_name(list_name), out);
     end += line_end;
     end += line_end;
     return end;
 }
 
-void write_listing_header(bool after_empty_line, std::string_view net, std::string_view end) {
+void write_listing_header_ending(text_output& out, bool after_empty_line, std::string_view net, std::string_view end) {
     // "\n                LISTING FOR NET%s via Nodelist: %s%s\n\n" (the search) or
     // the same without the first "\n" (the net listing). The net is a
     // field, so it holds no line feed and no NUL, and a file name holds no
     // NUL: every piece goes out as it stands. A listing of every net writes
     // one header for each net, into the buffer in one piece, unless a long
     // file name makes it too long.
-    text_output& out = *out_file;
     const std::string_view start = "                LISTING FOR NET";
     const std::string_view before = !after_empty_line ? std::string_view() : out.crlf ? "\r\n" : "\n";
     const std::size_t size = before.size() + start.size() + net.size() + end.size();
@@ -95,8 +112,8 @@ void write_listing_header(bool after_empty_line, std::string_view net, std::stri
     commit_output(out, size);
 }
 
-void write_listing_header(bool after_empty_line, std::string_view net) {
-    write_listing_header(after_empty_line, net, listing_header_end());
+void write_listing_header(text_output& out, bool after_empty_line, std::string_view net, std::string_view list_name) {
+    write_listing_header_ending(out, after_empty_line, net, listing_header_end(out, list_name));
 }
 
 }  // namespace karven

@@ -1,52 +1,68 @@
 // extract: what is selected from the nodelist.
 //
-// Each function makes one forward pass over nodelist_file from where it
-// stands, splits only the keyword and number of a line, and hands the
-// selected lines to the entry layouts; header lines and the not-found text
-// go to the output, progress messages and warnings to the console.
+// Each function makes one forward pass over the nodelist (nodelist_file)
+// from where it stands, splits only the keyword and number of a line, and
+// hands the selected lines to the entry layouts; header lines and the
+// not-found text go to the output, progress messages and warnings to the
+// console.
 #pragma once
 
+#include "layouts/layouts.hpp"
+#include "platform/output.hpp"
+
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace karven {
 
-// Where the shrunk listing stands; set only by list_net, never cleared
-// within a run.
-struct listing_state {
-    bool zone_found = false;
-    bool region_found = false;
-    bool net_found = false;
-    bool region_node_found = false;
+enum class records_form { none, json, csv };
+
+// What a run takes from the nodelist, as the switches asked for it.
+struct selection {
+    std::string list_name;       // the nodelist's name as found, for the header lines and messages
+    std::string net;             // /N, or the net of /K: the net listed
+    std::string net_zone;        // /N zone:net: the zone the net is listed from; empty for the first found
+    bool net_mode = false;       // a net is listed, or searched in
+    bool every_net = false;      // /N*: every entry of every net
+    bool search = false;         // /S: the entries whose line holds search_text
+    std::string search_text;     // upper case, in the list's bytes
+    bool shrink = false;         // /K: a shrunk nodelist of a zone, region or net
+    bool all_regions = false;    // /K named a zone only
+    bool all_nets = false;       // /K named a zone and a region only
+    std::string shrink_zone, shrink_region, shrink_net;
+    std::string comment_kinds;   // /C: kind letters of the comments to copy
+    std::vector<std::string> find_addresses;  // /F values, as typed
+    records_form records = records_form::none;  // /J, /V
 };
-
-extern listing_state listing;
-
-void reset_listing_state();
 
 // One net under its header line, or with /K a shrunk nodelist of a zone, a
 // region or a net. Returns false, having said what is missing, when the
 // net, or the zone, region or net that /K named last, is not in the
 // nodelist.
-bool list_net(std::string_view wanted_net);
+bool list_net(text_output& out, const selection& chosen, const entry_layout& layout);
 
 // Every entry whose line holds the /S text, letter case ignored, section by
-// section; or, for net "*", every entry of every net. Returns false, having
-// said so, when no entry was found.
-bool search_system_info();
+// section. Returns false, having said so, when no entry was found.
+bool search_entries(text_output& out, const selection& chosen, const entry_layout& layout);
+
+// Every entry of every net, section by section, each under its header.
+// Returns false, having said so, when the nodelist has no entry.
+bool list_every_net(text_output& out, const selection& chosen, const entry_layout& layout);
 
 // The comment lines of the /C kinds, unchanged; as JSON records with /J.
 // Returns false when there was none.
-bool extract_comments();
+bool extract_comments(text_output& out, const selection& chosen);
 
 // The entries that /N, /N*, /S or /K select (every entry when none is
 // given) as JSON or CSV records. Returns false when none was found.
-bool list_records();
+bool list_records(text_output& out, const selection& chosen);
 
 // A node card (or with /J, /V a record) for each entry whose address is
 // one of the /F addresses, and a message for each address that is not in
 // the nodelist. Returns false when none was found.
-bool find_nodes();
+bool find_nodes(text_output& out, const selection& chosen);
 
 // Where the search text (upper case, in the list's bytes) first stands in
 // `text`, letter case ignored; npos when nowhere.

@@ -7,13 +7,12 @@
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
 
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"
 #include "layouts/layouts.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
+#include "platform/messages.hpp"
 #include "platform/output.hpp"
 
 #include <cstring>
@@ -22,24 +21,36 @@
 
 namespace karven {
 
-listing_state listing;
-
-void reset_listing_state() { listing = listing_state{}; }
-
 namespace {
 
-void print_opening_message() {
-    if (!options.opt_shrink) {
-        progress("\nFormatting List for Net%s \n", options.net_number);
-        if (options.opt_positional) progress("Formatting Positional Output\n");
-        else if (options.opt_terse) progress("Formatting output for 80 characters per line\n");
-    } else if (options.all_regions) {
-        progress("\nShrinking List for Zone %s, All Regions\n", options.shrink_zone);
-    } else if (options.all_nets) {
-        progress("\nShrinking List for Zone %s, Region %s, All Nets\n", options.shrink_zone, options.shrink_region);
+// Where the shrunk listing stands; it advances with the nodelist.
+struct listing_state {
+    bool zone_found = false;
+    bool region_found = false;
+    bool net_found = false;
+    bool region_node_found = false;
+};
+
+// One listing: where it goes, what it takes and how, and where it stands.
+struct net_listing {
+    text_output& out;
+    const selection& chosen;
+    const entry_layout& layout;
+    listing_state state;
+};
+
+void print_opening_message(const net_listing& run) {
+    if (!run.chosen.shrink) {
+        progress("\nFormatting List for Net%s \n", run.chosen.net);
+        if (run.layout.positional_asked) progress("Formatting Positional Output\n");
+        else if (run.layout.terse) progress("Formatting output for 80 characters per line\n");
+    } else if (run.chosen.all_regions) {
+        progress("\nShrinking List for Zone %s, All Regions\n", run.chosen.shrink_zone);
+    } else if (run.chosen.all_nets) {
+        progress("\nShrinking List for Zone %s, Region %s, All Nets\n", run.chosen.shrink_zone, run.chosen.shrink_region);
     } else {
-        progress("\nShrinking List for Zone %s, Region %s, Net %s \n", options.shrink_zone, options.shrink_region,
-            options.shrink_net);
+        progress("\nShrinking List for Zone %s, Region %s, Net %s \n", run.chosen.shrink_zone, run.chosen.shrink_region,
+            run.chosen.shrink_net);
     }
 }
 
@@ -65,8 +76,8 @@ bool is_closing(std::string_view keyword, std::initializer_list<std::string_view
 // section begun by the current line has the number `section_net`, and each
 // head entry copied begins another. Raw lines that end in CR LF go to a file
 // as they stand in the nodelist, so a run of them is copied in one piece.
-void copy_section(std::initializer_list<std::string_view> closing, std::string section_net) {
-    const bool bulk = !options.opt_labels && entry_layout_is_raw() && out_file->crlf;
+void copy_section(net_listing& listing, std::initializer_list<std::string_view> closing, std::string section_net) {
+    const bool bulk = !listing.layout.labels && listing.layout.form == entry_form::raw && listing.out.crlf;
     char keyword[scan_field_size];
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) {
         std::size_t run = 0;  // the lines of [run, pos) are still to be copied
@@ -77,28 +88,28 @@ void copy_section(std::initializer_list<std::string_view> closing, std::string s
             const bool plain = is_plain_node(text);
             const bool entry = plain || read_keyword(block, pos, end, keyword);
             if (entry && !plain && is_closing(keyword, closing)) {
-                put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
+                put_crlf_text(listing.out, std::string_view(block.data() + run, pos - run));
                 give_back(nodelist_file, block, pos);  // what follows may be read on
                 return;
             }
-            if (entry && !plain && options.opt_labels && is_head_keyword(keyword)) {
+            if (entry && !plain && listing.layout.labels && is_head_keyword(keyword)) {
                 field_span number;
                 if (find_field(line.field_pos, number)) assign_field(section_net, number, scan_field_size);
             }
             const bool copied_as_is = entry && bulk && (text.back() != '\n' || (text.size() >= 2 && text[text.size() - 2] == '\r'));
             if (!copied_as_is) {
-                put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
+                put_crlf_text(listing.out, std::string_view(block.data() + run, pos - run));
                 run = end;
                 if (entry) {
                     take_line(nodelist_file, block, pos, end);
-                    write_selected_entry(section_net);
+                    write_selected_entry(listing.out, listing.layout, section_net);
                 }
             } else {
                 line.keep_underscores = false;  // as write_entry leaves it for a raw line
             }
             pos = end;
         }
-        put_crlf_text(*out_file, std::string_view(block.data() + run, pos - run));
+        put_crlf_text(listing.out, std::string_view(block.data() + run, pos - run));
     }
 }
 
@@ -119,106 +130,101 @@ void find_net_in_other_zones(std::string_view wanted_net, other_zones& others) {
 // A non-head entry behind the wanted Region entry that carries the wanted
 // net's number counts as the net; it stands in the section of the head
 // entry last read, `section_net`: the region's, or a Host's behind it.
-void apply_region_node_rule(std::string_view wanted_net, std::string_view section_net) {
-    if (!listing.region_found || listing.region_node_found) return;
+void apply_region_node_rule(net_listing& run, std::string_view wanted_net, std::string_view section_net) {
+    if (!run.state.region_found || run.state.region_node_found) return;
     char number[scan_field_size];
     if (get_field(number, line.field_pos, sizeof number) && wanted_net == number) {
-        write_selected_entry(section_net);
-        listing.region_node_found = true;
-        listing.net_found = true;
+        write_selected_entry(run.out, run.layout, section_net);
+        run.state.region_node_found = true;
+        run.state.net_found = true;
     }
 }
 
 // Whether what /K named last (the net, or with no net the region, or with
 // no region the zone) was found.
-bool shrink_target_found() {
-    if (options.all_regions) return listing.zone_found;
-    if (options.all_nets) return listing.region_found;
-    return listing.net_found;
+bool shrink_target_found(const net_listing& run) {
+    if (run.chosen.all_regions) return run.state.zone_found;
+    if (run.chosen.all_nets) return run.state.region_found;
+    return run.state.net_found;
 }
 
-// The end of a shrunk listing: when what /K named last is missing, the
-// warning names the first of the zone, region and net behind the last one
-// found (the zone when none was). Returns whether it was found.
-bool end_shrunk_listing() {
-    if (shrink_target_found()) return true;
-    if (stopped_early(nodelist_file)) return false;  // a read error says why
-    const bool region_asked = !options.all_regions;
-    if (listing.region_found) say("WARNING - NET %s not found \n", options.shrink_net);
-    else if (listing.zone_found && region_asked) say("WARNING - REGION %s not found \n", options.shrink_region);
-    else if (listing.zone_found) say("WARNING - NET %s not found \n", options.shrink_net);
-    else say("WARNING - ZONE %s not found \n", options.shrink_zone);
+// The end of a shrunk listing. Returns whether what /K named last was
+// found; a read error says itself why not.
+bool end_shrunk_listing(const net_listing& run) {
+    if (shrink_target_found(run)) return true;
+    if (!stopped_early(nodelist_file)) say_shrink_target_missing(run.chosen, run.state.zone_found, run.state.region_found);
     return false;
 }
 
 // The end of a net listing that did not find its net.
-bool report_net_missing(std::string_view wanted_net) {
-    const std::string zone = options.net_zone.empty() ? std::string() : options.net_zone + ":";
-    if (!stopped_early(nodelist_file)) say("\nNet %s%s not found in %s\n", zone, wanted_net, nodelist_shown_name());
+bool report_net_missing(const net_listing& run) {
+    if (!stopped_early(nodelist_file)) say_net_missing(run.chosen);
     return false;
 }
 
 }  // namespace
 
-bool list_net(std::string_view wanted_net) {
-    print_opening_message();
-    const bool shrink = options.opt_shrink;
+bool list_net(text_output& out, const selection& chosen, const entry_layout& layout) {
+    net_listing run{out, chosen, layout, {}};
+    const std::string_view wanted_net = chosen.net;
+    print_opening_message(run);
+    const bool shrink = run.chosen.shrink;
     char field[scan_field_size];
     char keyword[scan_field_size];
     std::string section_net;  // the number of the head entry last read
     std::string zone;         // the number of the last Zone entry read
 
     while (read_line(nodelist_file)) {
-        const bool rule_waits = listing.region_found && !listing.region_node_found;
+        const bool rule_waits = run.state.region_found && !run.state.region_node_found;
         if (!rule_waits && is_plain_node(line.node_line)) continue;
         if (!get_field(field, 0, sizeof field)) continue;
         if (!is_head_keyword(field)) {
-            apply_region_node_rule(wanted_net, section_net);
+            apply_region_node_rule(run, wanted_net, section_net);
             continue;
         }
         std::string_view kind = std::strcpy(keyword, field);
-        if ((kind == "Zone" && listing.zone_found) || (kind == "Region" && listing.region_found))
-            return end_shrunk_listing();
+        if ((kind == "Zone" && run.state.zone_found) || (kind == "Region" && run.state.region_found))
+            return end_shrunk_listing(run);
         if (!get_field(field, line.field_pos, sizeof field)) continue;
         const std::string number = field;
         section_net = number;
         if (kind == "Zone") zone = number;
         // /N zone:net takes the net of that zone only.
-        const bool in_zone = shrink || options.net_zone.empty() || zone == options.net_zone;
+        const bool in_zone = shrink || run.chosen.net_zone.empty() || zone == run.chosen.net_zone;
 
         bool written = false;
-        if (shrink && kind == "Zone" && number == options.shrink_zone) {
-            listing.zone_found = true;
-            write_selected_entry(number);
+        if (shrink && kind == "Zone" && number == run.chosen.shrink_zone) {
+            run.state.zone_found = true;
+            write_selected_entry(run.out, run.layout, number);
             written = true;
-            if (options.all_regions) {
-                copy_section({"Zone"}, number);
+            if (run.chosen.all_regions) {
+                copy_section(run, {"Zone"}, number);
                 return true;
             }
         }
-        if (shrink && kind == "Region" && number == options.shrink_region) {
-            if (!listing.zone_found) say("WARNING - ZONE not found before REGION \n");
-            listing.region_found = true;
-            write_selected_entry(number);
+        if (shrink && kind == "Region" && number == run.chosen.shrink_region) {
+            if (!run.state.zone_found) say("WARNING - ZONE not found before REGION \n");
+            run.state.region_found = true;
+            write_selected_entry(run.out, run.layout, number);
             written = true;
-            if (options.all_nets) {
-                copy_section({"Zone", "Region"}, number);
+            if (run.chosen.all_nets) {
+                copy_section(run, {"Zone", "Region"}, number);
                 return true;
             }
         }
-        if (number == wanted_net && in_zone && !listing.net_found) {
+        if (number == wanted_net && in_zone && !run.state.net_found) {
             if (shrink) {
-                if (!listing.region_found) say("WARNING - REGION not found before NET \n");
-                listing.net_found = true;
-            } else if (!options.opt_dial) {
-                write_listing_header(false, wanted_net);
+                if (!run.state.region_found) say("WARNING - REGION not found before NET \n");
+                run.state.net_found = true;
+            } else if (run.layout.net_headers) {
+                write_listing_header(run.out, false, wanted_net, run.chosen.list_name);
             }
             // A Zone or Region entry that is also the net's head is written once.
-            if (!written) write_selected_entry(number);
-            copy_section({"Host", "Zone", "Region"}, number);
+            if (!written) write_selected_entry(run.out, run.layout, number);
+            copy_section(run, {"Host", "Zone", "Region"}, number);
             if (shrink) break;
             // With /N zone:net the net asked for is the one listed.
-            if (options.net_zone.empty()) {
+            if (run.chosen.net_zone.empty()) {
                 other_zones others;
                 others.listed = read_number(zone);
                 find_net_in_other_zones(wanted_net, others);
@@ -227,7 +233,7 @@ bool list_net(std::string_view wanted_net) {
             return true;
         }
     }
-    return shrink ? end_shrunk_listing() : report_net_missing(wanted_net);
+    return shrink ? end_shrunk_listing(run) : report_net_missing(run);
 }
 
 }  // namespace karven

@@ -1,4 +1,4 @@
-// extract/search: the system information search and the all-nets listing.
+// extract/search: the search for a text and the listing of every net.
 //
 // Each line is compared as if in upper case, so the text (upper-cased with
 // the switch) is found in any letter case. Entries are written section
@@ -7,11 +7,10 @@
 #include "extract/extract.hpp"
 #include "layouts/layouts.hpp"
 
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
+#include "platform/messages.hpp"
 #include "platform/output.hpp"
 
 #include <cstdint>
@@ -22,21 +21,27 @@ namespace karven {
 
 namespace {
 
-void print_opening_messages(bool all_nets) {
-    if (!all_nets) progress("\nSearching For System Information %s ", options.sysinfo_text);
+void print_opening_messages(bool all_nets, const selection& chosen, const entry_layout& layout) {
+    if (!all_nets) progress("\nSearching For System Information %s ", chosen.search_text);
     if (all_nets) progress("Formatting System Information For ALL Nets");
-    else if (options.net_mode) progress("For Net%s ", options.net_number);
+    else if (chosen.net_mode) progress("For Net%s ", chosen.net);
     progress("\n");
-    if (options.opt_terse) progress("Formatting output for 80 characters per line\n");
+    if (layout.terse) progress("Formatting output for 80 characters per line\n");
 }
 
-// The section the scan stands in, and what has been written.
+// Where the entries go and how, the section the scan stands in, and what
+// has been written.
 struct search_state {
+    search_state(text_output& to, const selection& wanted, const entry_layout& how)
+        : out(to), chosen(wanted), layout(how) {}
+    text_output& out;
+    const selection& chosen;
+    const entry_layout& layout;
+    std::string header_end = listing_header_end(out, chosen.list_name);
     std::string current_net;
     bool header_written = false;
     std::uint64_t match_count = 0;
     bool text_has_cr = false;  // see consider_line
-    std::string header_end = listing_header_end();
 };
 
 // The line that ends at `end`, without its line end (a CR counts as one
@@ -53,7 +58,7 @@ enum class head_entry { none, opened, ends_search };
 // read: `head` when it is a head entry.
 head_entry open_section(bool head, search_state& state) {
     if (!head) return head_entry::none;
-    if (options.net_mode && state.match_count > 0) return head_entry::ends_search;  // the net's section is over
+    if (state.chosen.net_mode && state.match_count > 0) return head_entry::ends_search;  // the net's section is over
     field_span number;
     if (!find_field(line.field_pos, number)) return head_entry::none;
     state.header_written = false;
@@ -96,13 +101,13 @@ bool consider_line(std::string_view text, search_state& state) {
     // CR of a CR LF, which the line no longer has.
     if (state.text_has_cr && find_search_text(line.node_line, text) == std::string_view::npos)
         return true;
-    if (options.net_mode && state.current_net != options.net_number) return true;
+    if (state.chosen.net_mode && state.current_net != state.chosen.net) return true;
     if (!state.header_written) {
-        if (!options.opt_dial)
-            write_listing_header(true, state.current_net, state.header_end);
+        if (state.layout.net_headers)
+            write_listing_header_ending(state.out, true, state.current_net, state.header_end);
         state.header_written = true;
     }
-    write_selected_entry(state.current_net);
+    write_selected_entry(state.out, state.layout, state.current_net);
     ++state.match_count;
     return true;
 }
@@ -135,15 +140,17 @@ bool list_block_of_all_nets(std::span<char> block, search_state& state) {
     // An ordinary entry of a net whose header is written, in the column
     // layout, goes straight to it: it is no head entry and no comment, and
     // it is in the section being listed.
-    const bool straight_to_columns = !options.opt_labels && !options.net_mode && entry_layout_is_columns();
+    const bool straight_to_columns =
+        !state.layout.labels && !state.chosen.net_mode && state.layout.form == entry_form::columns;
     line_scan scan;
+    const scan_lent_to_line lent;
     for (std::size_t begin = 0; begin < block.size();) {
         const line_sight sight = scan_next_line(block.data() + begin, block.size() - begin, scan);
         const std::size_t end = begin + sight.end;
         take_line(nodelist_file, block, begin, end);
         if (sight.scanned) line.scan = &scan;
         if (sight.scanned && straight_to_columns && state.header_written && !may_be_head_entry(line.node_line) &&
-            write_scanned_column_entry()) {
+            write_scanned_column_entry(state.out, state.layout)) {
             ++state.match_count;
         } else if (!consider_line({}, state)) {
             return false;
@@ -155,21 +162,33 @@ bool list_block_of_all_nets(std::span<char> block, search_state& state) {
 
 }  // namespace
 
-bool search_system_info() {
-    const bool all_nets = options.net_number == "*";
-    print_opening_messages(all_nets);
-    const std::string_view text = options.sysinfo_text;
+namespace {
 
-    search_state state;
+// The search, or with `all_nets` the listing of every net.
+bool search_or_list(text_output& out, const selection& chosen, const entry_layout& layout, bool all_nets) {
+    print_opening_messages(all_nets, chosen, layout);
+    const std::string_view text = chosen.search_text;
+
+    search_state state{out, chosen, layout};
     state.text_has_cr = !all_nets && text.find('\r') != std::string_view::npos;
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
         if (!(all_nets ? list_block_of_all_nets(block, state) : search_block(block, text, state))) return true;
     // A search that could not read the whole nodelist has not found nothing.
     if (state.match_count == 0 && !stopped_early(nodelist_file)) {
-        if (all_nets) say("\nNo entries in %s\n", nodelist_shown_name());
-        else say("\nUnable to find listing for >%s<\n", options.sysinfo_text);
+        if (all_nets) say_no_entries(chosen);
+        else say_search_found_nothing(chosen);
     }
     return state.match_count > 0;
+}
+
+}  // namespace
+
+bool search_entries(text_output& out, const selection& chosen, const entry_layout& layout) {
+    return search_or_list(out, chosen, layout, false);
+}
+
+bool list_every_net(text_output& out, const selection& chosen, const entry_layout& layout) {
+    return search_or_list(out, chosen, layout, true);
 }
 
 }  // namespace karven

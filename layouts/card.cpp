@@ -4,7 +4,7 @@
 // then where the node sits, its flags one a line with what each means,
 // and the Internet routes its flags name. It is written in the list's own
 // bytes, like the other layouts.
-#include "layouts/records.hpp"
+#include "layouts/card.hpp"
 
 #include "nodelist/address.hpp"
 #include "nodelist/flags.hpp"

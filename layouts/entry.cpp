@@ -5,8 +5,6 @@
 // straight into the output buffer: no formatted print per field.
 #include "layouts/layouts.hpp"
 
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
 #include "platform/output.hpp"
@@ -16,27 +14,16 @@
 
 namespace karven {
 
-bool entry_layout_is_raw() { return (options.opt_raw || options.opt_shrink) && !(options.opt_shrink && options.opt_dial); }
-
-bool entry_layout_is_columns() {
-    return !entry_layout_is_raw() && !options.opt_positional && !options.opt_dial;
-}
-
-void write_entry() {
+void write_entry(text_output& out, const entry_layout& layout) {
     line.field_pos = 0;
     line.keep_underscores = false;
     if (!line.node_line.empty() && line.node_line[0] == ';') return;
 
-    if (entry_layout_is_raw()) {
-        put_text(*out_file, line.node_line);
-    } else if (options.opt_shrink && options.opt_dial) {
-        write_dial_entry();
-    } else if (options.opt_positional) {
-        write_positional_entry();
-    } else if (options.opt_dial) {
-        write_dial_entry();
-    } else {
-        write_column_entry();
+    switch (layout.form) {
+        case entry_form::raw: put_text(out, line.node_line); break;
+        case entry_form::dial: write_dial_entry(out, layout); break;
+        case entry_form::positional: write_positional_entry(out, layout); break;
+        case entry_form::columns: write_column_entry(out, layout); break;
     }
 }
 
@@ -53,11 +40,11 @@ void read_entry_fields(entry_fields& f, bool through_baud) {
     get_field(f.baud, line.field_pos, sizeof f.baud);
 }
 
-void write_dial_entry() {
+void write_dial_entry(text_output& out, const entry_layout&) {
     entry_fields f;
     read_entry_fields(f);
     // "%s,%s,%s,,,,,,,,,,,,\n": fifteen fields, twelve of them empty.
-    print(*out_file, "%s,%s,%s,,,,,,,,,,,,\n", f.system, f.phone, f.baud);
+    print(out, "%s,%s,%s,,,,,,,,,,,,\n", f.system, f.phone, f.baud);
 }
 
 namespace {
@@ -283,19 +270,18 @@ void write_columns_by_field(text_output& out, bool terse, std::size_t& pos) {
 
 }  // namespace
 
-bool write_scanned_column_entry() {
+bool write_scanned_column_entry(text_output& out, const entry_layout& layout) {
     std::size_t pos = 0;
-    if (!write_plain_columns(*out_file, options.opt_terse, pos)) return false;
+    if (!write_plain_columns(out, layout.terse, pos)) return false;
     line.field_pos = pos;
     line.keep_underscores = true;
     return true;
 }
 
-void write_column_entry() {
-    text_output& out = *out_file;
+void write_column_entry(text_output& out, const entry_layout& layout) {
     line.field_pos = 0;
     line.keep_underscores = false;
-    const bool terse = options.opt_terse;
+    const bool terse = layout.terse;
     std::size_t pos = 0;
     if (!write_plain_columns(out, terse, pos)) write_columns_by_field(out, terse, pos);
     line.field_pos = pos;

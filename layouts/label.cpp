@@ -5,7 +5,6 @@
 // an empty line. A packet's message is read, not printed: it gets no SO.
 #include "layouts/layouts.hpp"
 
-#include "driver/files.hpp"
 #include "nodelist/place.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
@@ -21,12 +20,12 @@ constexpr char shift_out = 0x0E;
 
 std::size_t centring_indent(std::size_t length) { return length < label_width ? (label_width - length) / 2 : 0; }
 
-void start_label_line(std::size_t indent) {
-    if (!holds_message_text(*out_file)) put_char(*out_file, shift_out);
-    put_blanks(*out_file, indent);
+void start_label_line(text_output& out, std::size_t indent) {
+    if (!holds_message_text(out)) put_char(out, shift_out);
+    put_blanks(out, indent);
 }
 
-void end_label_line() { put_text(*out_file, "\n\n"); }
+void end_label_line(text_output& out) { put_text(out, "\n\n"); }
 
 // Whether the current line is a Zone, Region or Host entry. The keyword is
 // read with room for one letter more than "Region", so that no longer
@@ -36,32 +35,32 @@ bool is_head_entry() {
     return get_field(keyword, 0, sizeof keyword) && opens_net(kind_of(keyword));
 }
 
-void write_centred_line(std::string_view text) {
-    start_label_line(centring_indent(text.size()));
-    put_text(*out_file, text);
-    end_label_line();
+void write_centred_line(text_output& out, std::string_view text) {
+    start_label_line(out, centring_indent(text.size()));
+    put_text(out, text);
+    end_label_line(out);
 }
 
 }  // namespace
 
-void write_label_entry(std::string_view net_text) {
+void write_label_entry(text_output& out, const entry_layout&, std::string_view net_text) {
     line.keep_underscores = false;
     const bool head = is_head_entry();
     entry_fields f;
     read_entry_fields(f, false);  // the keyword and the location are read, not written
-    write_centred_line(f.sysop);
-    write_centred_line(f.system);
+    write_centred_line(out, f.sysop);
+    write_centred_line(out, f.system);
     // A Zone, Region or Host entry is node 0 of the net of its own number.
     // A net, like every number, has at most five characters.
     const std::string_view net = head ? std::string_view(f.number) : net_text.substr(0, 5);
     const std::string_view node = head ? std::string_view("0") : std::string_view(f.number);
     // The address line centres the number alone: the net text and the "/"
     // stand in the two columns taken off.
-    start_label_line((label_width - node.size()) / 2 - 2);
-    put_text(*out_file, net);
-    put_char(*out_file, '/');
-    put_text(*out_file, node);
-    end_label_line();
+    start_label_line(out, (label_width - node.size()) / 2 - 2);
+    put_text(out, net);
+    put_char(out, '/');
+    put_text(out, node);
+    end_label_line(out);
     line.keep_underscores = true;
 }
 

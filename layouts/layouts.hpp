@@ -1,17 +1,31 @@
 // layouts: how one nodelist entry is written.
 //
-// Each function writes the entry that stands in line.node_line to the run's
+// Each function writes the entry that stands in line.node_line to an
 // output, in the layout the switches chose: the raw line, a dialing-
 // directory record, the column layout and its terse variant, the positional
-// columns, or a mailing label. They read run_options and split the line with
-// get_field; they change nothing but the tokenizer's cursor and
-// keep_underscores, and write nothing to the console but the positional
-// warning.
+// columns, or a mailing label. They split the line with get_field; they
+// change nothing but the tokenizer's cursor and keep_underscores, and write
+// nothing to the console.
 #pragma once
 
+#include "platform/output.hpp"
+
+#include <string>
 #include <string_view>
 
 namespace karven {
+
+enum class entry_form { raw, dial, columns, positional };
+
+// How the entries of a run are written, chosen once from the switches.
+struct entry_layout {
+    entry_form form = entry_form::columns;
+    bool terse = false;             // /T: the columns without the location and the flags
+    bool positional_asked = false;  // /P was given, also where /R or /K chose the raw lines
+    bool labels = false;            // /L: mailing labels in place of the form
+    bool net_headers = true;        // the "LISTING FOR NET" lines, which /D leaves out
+    std::string positional_letters; // one letter per positional column
+};
 
 // The fields that the dialing, positional and label layouts read, each cut
 // to its buffer: keyword to baud rate. Numbers (up to 32767) and speeds (up
@@ -30,26 +44,20 @@ struct entry_fields {
 // with `through_baud` up to the baud rate; the rest stay empty.
 void read_entry_fields(entry_fields& fields, bool through_baud = true);
 
-// Writes the current line in the layout that /D, /P, /R, /T and /K chose.
-// Comment lines are never written.
-void write_entry();
+// Writes the current line in the layout's form (labels aside). Comment
+// lines are never written.
+void write_entry(text_output& out, const entry_layout& layout);
 
-// True when write_entry writes entries as the nodelist lines themselves.
-[[nodiscard]] bool entry_layout_is_raw();
-
-// True when write_entry writes entries in the column layout (/T included).
-[[nodiscard]] bool entry_layout_is_columns();
-
-void write_dial_entry();
-void write_column_entry();
+void write_dial_entry(text_output& out, const entry_layout& layout);
+void write_column_entry(text_output& out, const entry_layout& layout);
 // write_column_entry for a line that is no comment and stands scanned in
 // line.scan, as the listing of every net has most lines: returns false,
 // having written nothing, when the line needs to be split field by field.
-[[nodiscard]] bool write_scanned_column_entry();
-void write_positional_entry();
+[[nodiscard]] bool write_scanned_column_entry(text_output& out, const entry_layout& layout);
+void write_positional_entry(text_output& out, const entry_layout& layout);
 
 // Writes the current line as a three-line mailing label whose address line
 // shows `net_text`, a slash and the entry's number.
-void write_label_entry(std::string_view net_text);
+void write_label_entry(text_output& out, const entry_layout& layout, std::string_view net_text);
 
 }  // namespace karven

@@ -1,8 +1,6 @@
 // layouts/positional: the columns that the /P letters choose.
 #include "layouts/layouts.hpp"
 
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/output.hpp"
 
@@ -37,14 +35,13 @@ std::size_t collect_flags(char (&flags)[flags_capacity + 1]) {
 
 }  // namespace
 
-void write_positional_entry() {
+void write_positional_entry(text_output& out, const entry_layout& layout) {
     entry_fields f;
     read_entry_fields(f);
     char flags[flags_capacity + 1];
     std::size_t flags_length = collect_flags(flags);
 
-    text_output& out = *out_file;
-    for (char letter : options.positional_letters) {
+    for (char letter : layout.positional_letters) {
         switch (letter) {
             case 'N':
                 put_right(out, f.keyword, 7, 4);  // "%7.4s"

@@ -6,13 +6,16 @@
 // and the trailer the stream keeps the list's bytes from forging a line.
 #include "packet/packet.hpp"
 
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
 #include "platform/clock.hpp"
 #include "platform/output.hpp"
+#include "platform/whole_file.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace karven {
 
@@ -36,23 +39,31 @@ void put_password(std::string& record, std::string_view password) {
 // An address value as a decimal number: an optional sign and the digits up
 // to the first other character; anything else first (a blank, a tab) gives
 // 0. Only the low 16 bits are kept, so the sum may wrap.
-long address_number(const std::string& value) {
+std::uint16_t address_number(const std::string& value) {
     std::size_t i = 0;
     const bool negative = i < value.size() && value[i] == '-';
     if (i < value.size() && (value[i] == '-' || value[i] == '+')) ++i;
     unsigned long number = 0;
     for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) number = number * 10 + static_cast<unsigned long>(value[i] - '0');
-    return negative ? -static_cast<long>(number & 0xFFFF) : static_cast<long>(number & 0xFFFF);
+    const auto low = static_cast<std::uint16_t>(number & 0xFFFF);
+    return negative ? static_cast<std::uint16_t>(-low) : low;
 }
 
 }  // namespace
 
-std::string make_packet_headers(std::time_t when) {
+packet_address read_packet_address(std::string zone, std::string net, std::string node) {
+    packet_address a{std::move(zone), std::move(net), std::move(node)};
+    a.net_number = address_number(a.net);
+    a.node_number = address_number(a.node);
+    return a;
+}
+
+std::string make_packet_headers(const packet_setup& packet, std::time_t when) {
     const local_time t = to_local_time(when);
-    const long host_node = address_number(options.host_node);
-    const long host_net = address_number(options.host_net);
-    const long your_node = address_number(options.your_node);
-    const long your_net = address_number(options.your_net);
+    const std::uint16_t host_node = packet.host.node_number;
+    const std::uint16_t host_net = packet.host.net_number;
+    const std::uint16_t your_node = packet.own.node_number;
+    const std::uint16_t your_net = packet.own.net_number;
 
     std::string record;
     put_word(record, host_node);
@@ -68,7 +79,7 @@ std::string make_packet_headers(std::time_t when) {
     put_word(record, host_net);
     put_word(record, your_net);
     put_zeros(record, 1 + 1);      // product code, serial number
-    put_password(record, options.packet_password);
+    put_password(record, packet.password);
     put_word(record, 0);           // originating zone
     put_word(record, 0);           // destination zone
     put_zeros(record, 20);         // fill
@@ -88,21 +99,42 @@ std::string make_packet_headers(std::time_t when) {
     return record;
 }
 
-void write_packet_header() {
-    text_output& out = *out_file;
-    put_bytes(out, make_packet_headers(read_clock()));
+void write_packet_header(text_output& out, const packet_setup& packet) {
+    put_bytes(out, make_packet_headers(packet, read_clock()));
     put_bytes(out, std::string_view("All\0KARVEN\0Nodelist Update\0", 27));
-    print(out, "AREA: %s\n", options.echo_area);
+    print(out, "AREA: %s\n", packet.area);
     begin_message_text(out);
 }
 
-void write_message_trailer() {
-    text_output& out = *out_file;
+void write_message_trailer(text_output& out, const packet_setup& packet) {
     end_message_text(out);
     put_text(out, "\n--- <KARVEN v2.00> ---\n\n");
-    print(out, " * Origin: via -<KARVEN v2.00>- (%s:%s/%s)\n", options.your_zone, options.your_net,
-          options.your_node);
+    print(out, " * Origin: via -<KARVEN v2.00>- (%s:%s/%s)\n", packet.own.zone, packet.own.net,
+          packet.own.node);
     put_bytes(out, std::string_view("\0\0\0", 3));  // end of text, end of packet
+}
+
+std::string make_packet_name(std::time_t when) {
+    local_time t = to_local_time(when);
+    char name[32];
+    std::snprintf(name, sizeof name, "%2.2i%2.2i%2.2i%2.2i.PKT", t.day, t.hour, t.minute, t.second);
+    return name;
+}
+
+packet_opening open_packet_file(text_output& out, const std::string& prefix, std::time_t when) {
+    for (int k = 0; k < packet_name_tries; ++k) {
+        struct stat st {};
+        const std::string name = prefix + make_packet_name(when + k);
+        if (::lstat(name.c_str(), &st) == 0) continue;
+        // A name the file system cannot hold: found now, not when the packet is done.
+        if (const int error = errno; error != ENOENT) return {error, name, make_packet_name(when + k)};
+        std::vector<std::string> names;
+        for (int later = 0; later < packet_name_tries; ++later) names.push_back(prefix + make_packet_name(when + k + later));
+        packet_opening opened{0, names.front(), make_packet_name(when + k)};
+        opened.error = open_new_file(out, std::move(names));
+        return opened;
+    }
+    return {EEXIST, prefix + make_packet_name(when), make_packet_name(when)};
 }
 
 }  // namespace karven

@@ -7,6 +7,8 @@
 // the text; write_message_trailer closes the message and the packet.
 #pragma once
 
+#include "platform/output.hpp"
+
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -14,13 +16,56 @@
 
 namespace karven {
 
+// One address of the packet: its values as typed, which the origin line
+// shows, and the words the headers carry, read once from them.
+struct packet_address {
+    std::string zone, net, node;
+    std::uint16_t net_number = 0, node_number = 0;
+};
+
+// An address from its three values. Each number is an optional sign and
+// the digits up to the first other character (anything else first, a
+// blank or a tab, gives 0), kept to its low 16 bits.
+[[nodiscard]] packet_address read_packet_address(std::string zone, std::string net, std::string node);
+
+// What one packet is made of: the echo area, the host the message comes
+// from, the user's own system it goes to, and the optional password.
+struct packet_setup {
+    std::string area;
+    packet_address host;
+    packet_address own;
+    std::string password;  // at most eight characters are written
+};
+
 constexpr std::size_t packet_header_size = 58;
 constexpr std::size_t message_header_size = 34;  // packed, the type word included
 
 // The packet header and the packed message header for a clock reading.
-[[nodiscard]] std::string make_packet_headers(std::time_t when);
+[[nodiscard]] std::string make_packet_headers(const packet_setup& packet, std::time_t when);
 
-void write_packet_header();
-void write_message_trailer();
+// The headers for the clock's present reading, the message's names and its
+// area line.
+void write_packet_header(text_output& out, const packet_setup& packet);
+void write_message_trailer(text_output& out, const packet_setup& packet);
+
+// "DDHHMMSS.PKT" for a clock reading.
+[[nodiscard]] std::string make_packet_name(std::time_t when);
+
+// How many names a packet may take: those of one minute's seconds.
+constexpr int packet_name_tries = 60;
+
+// A packet file opened under a free name, or why none could be.
+struct packet_opening {
+    int error = 0;            // 0 when `out` is open; an errno value else
+    std::string name;         // the prefix and the name used, or the last one tried
+    std::string packet_name;  // the name without the prefix
+};
+
+// Opens `out` as a new packet under the first name of the
+// clock reading `when` and the 59 seconds behind it that no file has:
+// `prefix` and DDHHMMSS.PKT. The later names stay in reserve for a run
+// that finds its name taken when the packet is done. EEXIST when all 60
+// are taken.
+[[nodiscard]] packet_opening open_packet_file(text_output& out, const std::string& prefix, std::time_t when);
 
 }  // namespace karven

@@ -18,7 +18,6 @@ namespace karven {
 
 text_output console;
 text_output error_console;
-message_choice messages;
 
 namespace {
 
@@ -264,48 +263,15 @@ bool open_standard_stream(text_output& out, int fd, std::string name, std::size_
     return true;
 }
 
-// Standard error; where it is not open for writing, the stream stays
-// closed and drops what it is given.
+}  // namespace
+
 void open_error_console() {
     if (!is_open(error_console))
         (void)open_standard_stream(error_console, STDERR_FILENO, "standard error", error_buffer_size);
 }
 
-}  // namespace
-
 bool open_console(text_output& out, std::string name) {
     return open_standard_stream(out, STDOUT_FILENO, std::move(name), console_buffer_size);
-}
-
-void hold_messages() {
-    messages.stream = &console;
-    // Where standard output cannot be written, standard error is the one
-    // place left to see them.
-    if (!is_open(console)) {
-        open_error_console();
-        messages.stream = &error_console;
-    }
-    messages.stream->held = true;
-}
-
-void choose_message_stream(bool listing_on_standard_output) {
-    const bool was_held = messages.stream->held;
-    messages.stream->held = false;
-    if (listing_on_standard_output && messages.stream == &console && !::isatty(STDOUT_FILENO)) {
-        open_error_console();
-        if (was_held && console.used > 0) {
-            // Nothing but messages is in the console's buffer yet.
-            put_bytes(error_console, std::string_view(console.buffer.data(), console.used));
-            console.used = 0;
-        }
-        messages.stream = &error_console;
-    }
-    show_messages();
-}
-
-void show_messages() {
-    if (messages.stream != &console) flush_output(console);
-    flush_output(*messages.stream);
 }
 
 void end_as_closed_pipe() {

@@ -1,7 +1,8 @@
 // platform/output: buffered output streams for files and the terminal.
 //
 // Every byte the program writes goes through a text_output: the console
-// messages, the extracted text and the packet records. A stream opened on a
+// messages (routed by platform/messages), the extracted text and the packet
+// records. A stream opened on a
 // file stores each line feed of text as CR LF; the terminal gets LF alone.
 // Binary records are written byte for byte with put_bytes. Write errors are
 // not returned call by call: they are remembered in `failed` and reported
@@ -183,46 +184,12 @@ extern text_output console;
 // output to itself.
 extern text_output error_console;
 
-// Where a run's messages go and which of them are shown.
-struct message_choice {
-    text_output* stream = &console;  // the console, or error_console
-    bool quiet = false;              // progress lines are dropped
-};
-
-extern message_choice messages;
-
-// Keeps the messages from now on in their stream's buffer (the console's,
-// or standard error's where standard output cannot be written), until the
-// run knows where its listing goes.
-void hold_messages();
-// Sends the messages from now on, and those held, to standard error when
-// the listing goes to standard output and that is no terminal; else to
-// the console, as before. A later call may still move them to standard
-// error, never back.
-void choose_message_stream(bool listing_on_standard_output);
-
-// Makes the messages printed so far visible, behind the listing bytes
-// the console holds when the two go to different streams: where both
-// reach one file or terminal, they arrive in the order they were written.
-void show_messages();
+// Opens error_console on standard error, when it is open for writing and
+// not yet opened; else the stream stays closed and drops what it is given.
+void open_error_console();
 
 // Ends the process as a write to a closed pipe does when SIGPIPE is not
 // ignored, quietly with the shell's status 141, as cat and grep end.
 [[noreturn]] void end_as_closed_pipe();
-
-// Prints a console message and makes it visible at once.
-template <typename... Args>
-void say(std::string_view format, const Args&... args) {
-    print(*messages.stream, format, args...);
-    show_messages();
-}
-
-// Prints a progress line, one that tells how the run goes (the banner, the
-// files used, each step), dropped under --quiet, which keeps the warnings
-// and errors that say() prints.
-template <typename... Args>
-void progress(std::string_view format, const Args&... args) {
-    if (!messages.quiet) say(format, args...);
-}
 
 }  // namespace karven

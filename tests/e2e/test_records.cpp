@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,18 +113,73 @@ TEST_P(RecordsOfSelection, HoldEveryFieldOfEachSelectedEntry) {
             if (p.line == c.lines[i]) expect_record_of_line(records[i], p);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Selections, RecordsOfSelection,
-    ::testing::Values(selection_case{"every_entry", {"/J"}, {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14}},
-                      selection_case{"every_net", {"--json", "/N*"}, {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14}},
-                      selection_case{"one_net", {"/J", "/N102"}, {6, 8, 9, 10}},
-                      selection_case{"search", {"/J", "/SSome_City"}, {6, 8, 9, 10}},
-                      selection_case{"search_in_one_net", {"/J", "/N103", "/SOther"}, {11, 12}},
-                      selection_case{"shrunk_zone", {"/J", "/K2"}, {13, 14}},
-                      selection_case{"shrunk_region", {"/J", "/K1,10"}, {2, 4, 5, 6, 8, 9, 10, 11, 12}},
-                      selection_case{"shrunk_net", {"/J", "/K1,10,103"}, {2, 4, 11, 12}},
-                      selection_case{"by_address", {"/J", "/F102/1", "/F1:10/5"}, {5, 9}}),
-    [](const auto& row) { return std::string(row.param.name); });
+const std::vector<selection_case> selections = {
+    selection_case{"every_entry", {"/J"}, {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14}},
+    selection_case{"every_net", {"--json", "/N*"}, {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14}},
+    selection_case{"one_net", {"/J", "/N102"}, {6, 8, 9, 10}},
+    selection_case{"search", {"/J", "/SSome_City"}, {6, 8, 9, 10}},
+    selection_case{"search_in_one_net", {"/J", "/N103", "/SOther"}, {11, 12}},
+    selection_case{"shrunk_zone", {"/J", "/K2"}, {13, 14}},
+    selection_case{"shrunk_region", {"/J", "/K1,10"}, {2, 4, 5, 6, 8, 9, 10, 11, 12}},
+    selection_case{"shrunk_net", {"/J", "/K1,10,103"}, {2, 4, 11, 12}},
+    selection_case{"by_address", {"/J", "/F102/1", "/F1:10/5"}, {5, 9}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Selections, RecordsOfSelection, ::testing::ValuesIn(selections),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The text listings follow /N, /S and /K through their own scans, which
+// skip most lines; the records follow the whole tree. Both take the same
+// entries: the raw listing (/R) of each selection holds the lines whose
+// records the data layouts write, in the same order.
+TEST(Records, AreOfTheEntriesTheTextListingSelects) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    int compared = 0;
+    for (const selection_case& c : selections) {
+        std::vector<std::string> text_switches = {"/R"};
+        bool selects = false;
+        for (const std::string& s : c.switches) {
+            if (s == "/J" || s == "--json") continue;
+            selects = selects || s.starts_with("/N") || s.starts_with("/S") || s.starts_with("/K");
+            text_switches.push_back(s);
+        }
+        if (!selects) continue;  // every entry, and the look-up by address, have no text listing
+        SCOPED_TRACE(c.name);
+        ++compared;
+        scratch_dir dir;
+        const program_result r = run_records(dir, text_switches);
+        EXPECT_EQ(r.status, 0) << r.console;
+        std::vector<int> listed;
+        const std::string out = dir.read("OUT.TXT");
+        for (std::size_t from = 0; from < out.size();) {
+            const std::size_t end = std::min(out.find("\r\n", from), out.size());
+            const std::string l = out.substr(from, end - from);
+            from = end + 2;
+            if (l.empty() || l.starts_with("                LISTING FOR NET")) continue;
+            const auto at = std::find(nodelist.begin(), nodelist.end(), l);
+            EXPECT_NE(at, nodelist.end()) << l;
+            if (at != nodelist.end()) listed.push_back(static_cast<int>(at - nodelist.begin()) + 1);
+        }
+        EXPECT_EQ(listed, c.lines);
+    }
+    EXPECT_EQ(compared, 7);
+}
+
+// The progress line names the form the records take.
+TEST(Records, ProgressNamesTheirForm) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const struct {
+        const char* form_switch;
+        const char* named;
+    } forms[] = {{"/J", "JSON Lines"}, {"/V", "CSV"}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form_switch);
+        scratch_dir dir;
+        const program_result r = run_records(dir, {f.form_switch, "/N102"});
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(r.console.find(std::string("\nWriting the entries as ") + f.named + "\n"), std::string::npos) << r.console;
+    }
+}
 
 TEST(Records, CommentsAreRecordsOfTheirOwnInJson) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";

@@ -1,9 +1,9 @@
 // Test support: output capture through scratch files, a pinned clock.
 #include "support/capture.hpp"
 
-#include "driver/files.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/clock.hpp"
+#include "platform/messages.hpp"
 #include "platform/output.hpp"
 #include "platform/whole_file.hpp"
 
@@ -39,21 +39,19 @@ std::string line_storage;
 
 }  // namespace
 
-std::string capture_output(const std::function<void()>& body) {
+std::string capture_output(const std::function<void(text_output&)>& body) {
     std::string path;
     int fd = scratch_file(path);
     text_output out;
     (void)open_appending(out, path);  // in place: the bytes are read back through `fd`
-    text_output* saved = out_file;
-    out_file = &out;
-    body();
+    body(out);
     close_output(out);
-    out_file = saved;
     std::string bytes = read_back(fd);
     ::close(fd);
     ::unlink(path.c_str());
     return bytes;
 }
+
 
 std::string capture_console(const std::function<void()>& body) {
     std::string path;

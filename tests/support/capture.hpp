@@ -5,11 +5,15 @@
 #include <functional>
 #include <string>
 
+namespace karven {
+struct text_output;
+}
+
 namespace karven::test {
 
-// Points out_file at a scratch file (CR LF line ends, like any output
-// file), runs `body`, and returns the bytes written.
-std::string capture_output(const std::function<void()>& body);
+// Opens a scratch file as an output stream (CR LF line ends, like any
+// output file), runs `body` with it, and returns the bytes written.
+std::string capture_output(const std::function<void(text_output&)>& body);
 
 // Returns what `body` printed on the console.
 std::string capture_console(const std::function<void()>& body);

@@ -1,8 +1,6 @@
 // The column layout splits an ordinary line at once and writes its flags in
 // one piece; whatever the line, the result must be what reading the fields
 // one by one with get_field and formatting each gives.
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
 #include "layouts/layouts.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "support/capture.hpp"
@@ -54,17 +52,17 @@ std::size_t cursor_one_by_one(const std::string& entry, bool terse) {
 // fields stand behind the line, as lines in the reader's buffer have their
 // neighbours behind them; they must never show.
 std::string columns_written(const std::string& entry, bool terse, std::size_t slack) {
-    reset_run_options();
-    options.opt_terse = terse;
+    entry_layout layout;
+    layout.terse = terse;
     // Exactly as large as the line and its slack, so that a sanitized
     // build catches any read behind them.
     const std::size_t size = entry.size() + slack;
     std::unique_ptr<char[]> storage(new char[size > 0 ? size : 1]);
     entry.copy(storage.get(), entry.size());
     for (std::size_t i = 0; i < slack; ++i) storage[entry.size() + i] = ",X _;"[i % 5];
-    std::string written = capture_output([&] {
+    std::string written = capture_output([&](text_output& out) {
         set_line_text(std::string_view(storage.get(), entry.size()), slack);
-        write_entry();
+        write_entry(out, layout);
     });
     set_line_text({});
     return written;
@@ -74,17 +72,17 @@ std::string columns_written(const std::string& entry, bool terse, std::size_t sl
 // `scan_next` in the reader's buffer, its CR LF folded as the reader folds
 // it, and the scan handed to the layout with it.
 std::string columns_written_scanned(const std::string& entry, bool terse, line_scanner scan_next) {
-    reset_run_options();
-    options.opt_terse = terse;
+    entry_layout layout;
+    layout.terse = terse;
     std::string block = entry + ",X _;\n,Y_Z,\r\n" + std::string(64, '_');
     line_scan scan;
     const line_sight sight = scan_next(block.data(), entry.size(), scan);
     std::size_t length = sight.end;
     if (length >= 2 && block[length - 2] == '\r' && block[length - 1] == '\n') block[--length - 1] = '\n';
-    std::string written = capture_output([&] {
+    std::string written = capture_output([&](text_output& out) {
         set_line_text(std::string_view(block.data(), length), block.size() - length);
         if (sight.scanned) line.scan = &scan;
-        write_entry();
+        write_entry(out, layout);
     });
     set_line_text({});
     return written;

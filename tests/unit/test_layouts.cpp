@@ -85,21 +85,22 @@ const char* layout_name(layout l) {
     return "?";
 }
 
-// Sets the flags that the switches of `l` set.
-void choose(layout l, const std::string& letters) {
-    reset_run_options();
-    options.positional_letters = letters;
+// The layout that the switches of `l` choose.
+entry_layout choose(layout l, const std::string& letters) {
+    run_options o;
+    o.positional_letters = letters;
     switch (l) {
         case layout::column: break;
-        case layout::terse: options.opt_terse = true; break;
-        case layout::dial: options.opt_dial = true; break;
-        case layout::raw: options.opt_raw = true; break;
-        case layout::positional: options.opt_positional = true; break;
-        case layout::shrink: options.opt_shrink = true; break;
-        case layout::shrink_terse: options.opt_shrink = options.opt_terse = true; break;
-        case layout::shrink_dial: options.opt_shrink = options.opt_dial = true; break;
-        case layout::shrink_positional: options.opt_shrink = options.opt_positional = true; break;
+        case layout::terse: o.opt_terse = true; break;
+        case layout::dial: o.opt_dial = true; break;
+        case layout::raw: o.opt_raw = true; break;
+        case layout::positional: o.opt_positional = true; break;
+        case layout::shrink: o.opt_shrink = true; break;
+        case layout::shrink_terse: o.opt_shrink = o.opt_terse = true; break;
+        case layout::shrink_dial: o.opt_shrink = o.opt_dial = true; break;
+        case layout::shrink_positional: o.opt_shrink = o.opt_positional = true; break;
     }
+    return choose_entry_layout(o);
 }
 
 struct entry_case {
@@ -128,11 +129,12 @@ TEST_P(WriteEntry, WritesTheLineInItsLayout) {
     const entry_case& c = GetParam();
     for (bool keep_before : {true, false}) {
         SCOPED_TRACE(keep_before ? "keep_underscores 1 before" : "keep_underscores 0 before");
-        choose(c.mode, c.letters);
+        const entry_layout chosen = choose(c.mode, c.letters);
         set_line(c.line);
         line.keep_underscores = keep_before;
         std::string out;
-        std::string console_text = capture_console([&] { out = capture_output([] { write_entry(); }); });
+        std::string console_text =
+            capture_console([&] { out = capture_output([&](text_output& to) { write_entry(to, chosen); }); });
         EXPECT_EQ(out, c.expected) << describe_difference(c.expected, out);
         EXPECT_EQ(console_text, c.console) << describe_difference(c.console, console_text);
         EXPECT_EQ(line.keep_underscores, c.keep_after);
@@ -315,14 +317,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A listing of a whole nodelist writes far more than the output buffer
 // holds: entries that straddle a buffer boundary come out whole.
 TEST(ColumnListing, ManyEntriesPastTheOutputBuffer) {
-    reset_run_options();
+    const entry_layout columns;
     std::string expected;
-    std::string out = capture_output([&] {
+    std::string out = capture_output([&](text_output& to) {
         for (int i = 0; i < 2000; ++i) {
             set_line(sample);
-            write_entry();
+            write_entry(to, columns);
             set_line(whole_line);
-            write_entry();
+            write_entry(to, columns);
         }
     });
     std::string whole_flags = whole_line_flags;
@@ -337,16 +339,17 @@ TEST(ColumnListing, ManyEntriesPastTheOutputBuffer) {
 // The letters are checked when /P is read (once a run): the layout writes
 // no column for an unknown one and says nothing, entry after entry.
 TEST(PositionalWarning, IsNotRepeatedForEveryEntry) {
-    reset_run_options();
-    options.opt_positional = true;
-    options.positional_letters = "YXBQ";
+    run_options o;
+    o.opt_positional = true;
+    o.positional_letters = "YXBQ";
+    const entry_layout positional = choose_entry_layout(o);
     std::string out;
     std::string console_text = capture_console([&] {
-        out = capture_output([] {
+        out = capture_output([&](text_output& to) {
             set_line(sample);
-            write_entry();
+            write_entry(to, positional);
             set_line(region);
-            write_entry();
+            write_entry(to, positional);
         });
     });
     std::string expected_out = b(12) + "Pat Sysop" + b(3) + "300" + eol + b(12) + "Pat Sysop" + "  9600" + eol;
@@ -385,7 +388,8 @@ TEST_P(PositionalSwitch, SelectsTheColumns) {
     EXPECT_EQ(options.opt_positional, c.chosen);
     EXPECT_EQ(options.positional_letters, c.letters);
     set_line(sample);
-    std::string out = capture_output([] { write_entry(); });
+    const entry_layout chosen = choose_entry_layout(options);
+    std::string out = capture_output([&](text_output& to) { write_entry(to, chosen); });
     EXPECT_EQ(out, c.expected) << describe_difference(c.expected, out);
 }
 
@@ -428,7 +432,7 @@ TEST_P(LabelEntry, WritesThreeCentredLines) {
         SCOPED_TRACE(keep_before ? "keep_underscores 1 before" : "keep_underscores 0 before");
         set_line(c.line);
         line.keep_underscores = keep_before;
-        std::string out = capture_output([&] { write_label_entry(c.net_text); });
+        std::string out = capture_output([&](text_output& to) { write_label_entry(to, entry_layout{}, c.net_text); });
         EXPECT_EQ(out, c.expected) << describe_difference(c.expected, out);
         EXPECT_TRUE(line.keep_underscores);
     }

@@ -1,7 +1,6 @@
 // The header line above each net: written in one piece for an ordinary
 // name, and piece by piece for a name too long for one piece; a name's
 // control bytes are written as "?". Both ways give the same bytes.
-#include "driver/run_options.hpp"
 #include "extract/entries.hpp"
 #include "support/capture.hpp"
 
@@ -33,14 +32,11 @@ TEST(ListingHeader, NamesTheNetAndTheNodelistsBaseName) {
     };
     for (const auto& c : cases)
         for (bool after_empty_line : {false, true}) {
-            reset_run_options();
-            options.in_name = c.in_name;
             const std::string expected = crlf(std::string(after_empty_line ? "\n" : "") +
                                               "                LISTING FOR NET2:250/102 via Nodelist: " + c.shown + "\n\n");
-            EXPECT_EQ(capture_output([&] { write_listing_header(after_empty_line, "2:250/102"); }), expected)
+            EXPECT_EQ(capture_output([&](text_output& out) { write_listing_header(out, after_empty_line, "2:250/102", c.in_name); }), expected)
                 << testing::PrintToString(c.in_name) << (after_empty_line ? " after an empty line" : "");
         }
-    reset_run_options();
 }
 
 }  // namespace

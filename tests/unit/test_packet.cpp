@@ -1,6 +1,4 @@
 // The packet and message headers and the message trailer, byte for byte.
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
 #include "packet/packet.hpp"
 #include "platform/clock.hpp"
 #include "support/capture.hpp"
@@ -66,16 +64,8 @@ std::string expected_headers(const header_numbers& n, const std::string& date) {
 
 const std::string name_fields("All\0KARVEN\0Nodelist Update\0", 27);
 
-void set_echo_options(const address_values& a, const std::string& area) {
-    reset_run_options();
-    options.opt_echo = true;
-    options.echo_area = area;
-    options.host_zone = "9";
-    options.host_net = a.host_net;
-    options.host_node = a.host_node;
-    options.your_zone = "1";
-    options.your_net = a.your_net;
-    options.your_node = a.your_node;
+packet_setup echo_packet(const address_values& a, const std::string& area) {
+    return {area, read_packet_address("9", a.host_net, a.host_node), read_packet_address("1", a.your_net, a.your_node), ""};
 }
 
 class PacketHeader : public ::testing::TestWithParam<header_case> {};
@@ -83,18 +73,18 @@ class PacketHeader : public ::testing::TestWithParam<header_case> {};
 TEST_P(PacketHeader, IsWrittenByteForByte) {
     const header_case& c = GetParam();
     ASSERT_EQ(c.expected_date.size(), 19u);
-    set_echo_options(c.address, c.area);
+    const packet_setup packet = echo_packet(c.address, c.area);
     pinned_clock clock(c.clock.year, c.clock.month, c.clock.day, c.clock.hour, c.clock.minute, c.clock.second);
 
     const std::string headers = expected_headers(c.expected, c.expected_date);
     ASSERT_EQ(headers.size(), 58u + 34u);
 
-    const std::string made = make_packet_headers(read_clock());
+    const std::string made = make_packet_headers(packet, read_clock());
     EXPECT_EQ(made, headers) << describe_difference(headers, made);
 
     // Through the output file, whose text gets CR LF line ends: the header
     // bytes stay as they are, and the first text byte stands at 0x77.
-    const std::string file = capture_output([] { write_packet_header(); });
+    const std::string file = capture_output([&](text_output& out) { write_packet_header(out, packet); });
     const std::string expected = headers + name_fields + "AREA: " + c.area + "\r\n";
     EXPECT_EQ(file, expected) << describe_difference(expected, file);
     EXPECT_EQ(file.substr(0, 58 + 34), headers);
@@ -127,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The documented example written out in hex, independent of the word writer.
 TEST(PacketHeaderExample, MatchesTheTabledBytes) {
-    set_echo_options({"123", "45", "124", "67"}, "NODES");
+    const packet_setup packet = echo_packet({"123", "45", "124", "67"}, "NODES");
     pinned_clock clock(1991, 3, 5, 14, 7, 9);
     const unsigned char expected_bytes[] = {
         0x2D, 0x00, 0x43, 0x00, 0xC7, 0x07, 0x02, 0x00, 0x05, 0x00, 0x0E, 0x00, 0x07, 0x00, 0x09, 0x00,  // 0x00
@@ -140,7 +130,7 @@ TEST(PacketHeaderExample, MatchesTheTabledBytes) {
         'U',  'p',  'd',  'a',  't',  'e',  0x00, 'A',  'R',  'E',  'A',  ':',  ' ',  'N',  'O',  'D',   // 0x70
         'E',  'S',  0x0D, 0x0A};
     const std::string expected(reinterpret_cast<const char*>(expected_bytes), sizeof expected_bytes);
-    const std::string file = capture_output([] { write_packet_header(); });
+    const std::string file = capture_output([&](text_output& out) { write_packet_header(out, packet); });
     EXPECT_EQ(file, expected) << describe_difference(expected, file);
 }
 
@@ -156,17 +146,10 @@ class MessageTrailer : public ::testing::TestWithParam<trailer_case> {};
 
 TEST_P(MessageTrailer, EndsTheMessageAndThePacket) {
     const trailer_case& c = GetParam();
-    reset_run_options();
-    options.opt_echo = true;
-    options.echo_area = "KARVEN.NODES";
-    options.host_zone = "7";
-    options.host_net = "999";
-    options.host_node = "888";
-    options.your_zone = c.your_zone;
-    options.your_net = c.your_net;
-    options.your_node = c.your_node;
+    const packet_setup packet{"KARVEN.NODES", read_packet_address("7", "999", "888"),
+                              read_packet_address(c.your_zone, c.your_net, c.your_node), ""};
 
-    const std::string file = capture_output([] { write_message_trailer(); });
+    const std::string file = capture_output([&](text_output& out) { write_message_trailer(out, packet); });
     const std::string expected =
         std::string("\r\n--- <KARVEN v2.00> ---\r\n\r\n") + c.expected_origin + "\r\n" + std::string("\0\0\0", 3);
     EXPECT_EQ(file, expected) << describe_difference(expected, file);

@@ -1,8 +1,8 @@
 // The JSON and CSV writers on hostile entries: every byte a damaged list
 // can hold still gives valid JSON (read back by a strict reader) and CSV
 // (read back by RFC 4180's rules), with each field whole and in UTF-8.
-#include "driver/files.hpp"
-#include "layouts/records.hpp"
+#include "platform/output.hpp"
+#include "layouts/data_records.hpp"
 #include "nodelist/place.hpp"
 #include "platform/charset.hpp"
 #include "support/capture.hpp"
@@ -45,12 +45,12 @@ node_place sample_place() {
 
 std::string json_of(const std::string& body, std::size_t slack) {
     padded_line l(body, slack);
-    return capture_output([&] { write_json_entry(*out_file, l.text, sample_place(), 122, slack, l.scanned); });
+    return capture_output([&](text_output& out) { write_json_entry(out, l.text, sample_place(), 122, slack, l.scanned); });
 }
 
 std::string csv_of(const std::string& body, std::size_t slack) {
     padded_line l(body, slack);
-    return capture_output([&] { write_csv_entry(*out_file, l.text, sample_place(), 122, slack, l.scanned); });
+    return capture_output([&](text_output& out) { write_csv_entry(out, l.text, sample_place(), 122, slack, l.scanned); });
 }
 
 const std::string fffd = "\xEF\xBF\xBD";
@@ -169,10 +169,10 @@ TEST(PlainEntry, IsWrittenAsTheGeneralWayWritesIt) {
         node_place place = sample_place();
         place.zone = 0;
         place.region = -1;
-        EXPECT_NE(capture_output([&] { write_json_entry(*out_file, l.text, place, 122, slack, l.scanned); })
+        EXPECT_NE(capture_output([&](text_output& out) { write_json_entry(out, l.text, place, 122, slack, l.scanned); })
                       .find("\"region\":null,\"net\":5020,\"node\":1200,\"address\":\"0:5020/1200\""),
                   std::string::npos);
-        EXPECT_EQ(capture_output([&] { write_csv_entry(*out_file, l.text, place, 122, slack, l.scanned); }).substr(0, 26),
+        EXPECT_EQ(capture_output([&](text_output& out) { write_csv_entry(out, l.text, place, 122, slack, l.scanned); }).substr(0, 26),
                   "0,,5020,1200,0:5020/1200,,");
     }
     // A speed that is a number is one; any other is text.
@@ -198,9 +198,9 @@ TEST(RecordOfNoNumber, HasNoNodeNorAddress) {
             node_place place = sample_place();
             place.node = node;
             const std::string json =
-                capture_output([&] { write_json_entry(*out_file, l.text, place, 122, slack, l.scanned); });
+                capture_output([&](text_output& out) { write_json_entry(out, l.text, place, 122, slack, l.scanned); });
             EXPECT_NE(json.find(expected), std::string::npos) << json;
-            const std::string csv = capture_output([&] { write_csv_entry(*out_file, l.text, place, 122, slack, l.scanned); });
+            const std::string csv = capture_output([&](text_output& out) { write_csv_entry(out, l.text, place, 122, slack, l.scanned); });
             EXPECT_EQ(csv.substr(0, 14), node < 0 ? "2,50,5020,,,,\"" : "2,50,5020,0,2:") << csv;
         }
     }
@@ -209,15 +209,15 @@ TEST(RecordOfNoNumber, HasNoNodeNorAddress) {
     node_place place = sample_place();
     place.net = -1;
     place.node = 7;
-    const std::string json = capture_output([&] { write_json_entry(*out_file, l.text, place, 122, 64, l.scanned); });
+    const std::string json = capture_output([&](text_output& out) { write_json_entry(out, l.text, place, 122, 64, l.scanned); });
     EXPECT_NE(json.find("\"net\":null,\"node\":7,\"address\":null,"), std::string::npos) << json;
 }
 
 TEST(CommentRecord, HoldsTheTextBehindTheKind) {
     ASSERT_TRUE(choose_charset(list_chars, "CP437"));
-    const std::string out = capture_output([] {
-        write_json_comment(*out_file, ";S Nodes in M\x81nchen \"here\"\r\n");
-        write_json_comment(*out_file, ";A\n");
+    const std::string out = capture_output([](text_output& to) {
+        write_json_comment(to, ";S Nodes in M\x81nchen \"here\"\r\n");
+        write_json_comment(to, ";A\n");
     });
     EXPECT_EQ(out, "{\"comment\":\"Nodes in M\xC3\xBCnchen \\\"here\\\"\",\"kind\":\"S\"}\n"
                    "{\"comment\":\"\",\"kind\":\"A\"}\n");

@@ -75,12 +75,13 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(all_regions)
     KARVEN_COMPARE(all_nets)
     KARVEN_COMPARE(net_mode)
-    KARVEN_COMPARE(sysinfo_mode)
+    KARVEN_COMPARE(search_mode)
+    KARVEN_COMPARE(every_net)
     KARVEN_COMPARE(in_name)
     KARVEN_COMPARE(out_name)
     KARVEN_COMPARE(net_number)
     KARVEN_COMPARE(net_zone)
-    KARVEN_COMPARE(sysinfo_text)
+    KARVEN_COMPARE(search_text)
     KARVEN_COMPARE(comment_kinds)
     KARVEN_COMPARE(positional_letters)
     KARVEN_COMPARE(shrink_zone)
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         switch_case{"net_star_searches_all_nets", {"/N*"}, "",
                     [](run_options& o) {
                         o.net_number = "*";
-                        o.sysinfo_mode = true;
+                        o.every_net = true;
                     }},
         // A number is never cut: the cut one names another net.
         switch_case{"net_above_65535_refused", {"/N65536", "/N502000", "/Nabcdef"},
@@ -287,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                         o.net_number = "5020";
                         o.net_zone = "2";
                         o.net_mode = true;
-                        o.sysinfo_mode = true;
-                        o.sysinfo_text = "FROLOV";
+                        o.search_mode = true;
+                        o.search_text = "FROLOV";
                     }},
         switch_case{"later_net_drops_the_zone", {"/N2:5020", "/N102"}, "",
                     [](run_options& o) {
@@ -324,24 +325,24 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"search_text_keeps_blanks_and_commas", {"/S  andrey frolov, moscow; x"}, "",
                     [](run_options& o) {
-                        o.sysinfo_mode = true;
-                        o.sysinfo_text = "ANDREY FROLOV, MOSCOW; X";
+                        o.search_mode = true;
+                        o.search_text = "ANDREY FROLOV, MOSCOW; X";
                     }},
         switch_case{"search_text_ends_at_line_feed", {"/Sab\ncd"}, "",
                     [](run_options& o) {
-                        o.sysinfo_mode = true;
-                        o.sysinfo_text = "AB";
+                        o.search_mode = true;
+                        o.search_text = "AB";
                     }},
-        switch_case{"search_without_text", {"/S"}, "", [](run_options& o) { o.sysinfo_mode = true; }},
+        switch_case{"search_without_text", {"/S"}, "", [](run_options& o) { o.search_mode = true; }},
         switch_case{"search_keeps_underscores_and_other_bytes", {"/Sstra\xc3\x9f" "e_1"}, "",
                     [](run_options& o) {
-                        o.sysinfo_mode = true;
-                        o.sysinfo_text = "STRA\xc3\x9f" "E_1";
+                        o.search_mode = true;
+                        o.search_text = "STRA\xc3\x9f" "E_1";
                     }},
         switch_case{"search_text_cut_to_36", {"/S" + std::string(40, 'q')}, "",
                     [](run_options& o) {
-                        o.sysinfo_mode = true;
-                        o.sysinfo_text = std::string(36, 'Q');
+                        o.search_mode = true;
+                        o.search_text = std::string(36, 'Q');
                     }}),
     [](const auto& row) { return std::string(row.param.name); });
 

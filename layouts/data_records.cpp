@@ -1,4 +1,4 @@
-// layouts/records: the JSON and CSV writers.
+// layouts/data_records: the JSON and CSV writers.
 //
 // Every text goes straight into the output buffer, converted to UTF-8 and
 // escaped in the same pass: JSON by RFC 8259 (a quote, a backslash and
@@ -9,7 +9,7 @@
 // U+FFFD. Nearly every line of a list has no byte that needs any of this:
 // such a line, scanned as the column layout scans it, goes out as one
 // copy a field, the numbers up to the node's made once a net.
-#include "layouts/records.hpp"
+#include "layouts/data_records.hpp"
 
 #include "platform/charset.hpp"
 

@@ -1,17 +1,19 @@
-// extract/records: the selections written as data, and the look-up of
-// nodes by their address.
+// extract/records_and_cards: the selections written as data, and the
+// look-up of nodes by their address.
 //
 // Both read every line once, in order, and follow the tree of zones,
 // regions, nets and hubs (nodelist/place), which a record and a card
-// show for each entry; the text layouts' scans, which skip most lines,
-// do not know it.
+// show for each entry; the text listings' scans, which skip most lines
+// to be fast, do not know it. So the records choose the entries of /N, /S
+// and /K by their place, and the text listings by their scans: the two
+// say what they miss in the same words (extract/entries), and a test
+// holds them to the same entries.
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
 
-#include "driver/files.hpp"
-#include "driver/run_options.hpp"
-#include "driver/run_status.hpp"
-#include "layouts/records.hpp"
+#include "platform/messages.hpp"
+#include "layouts/card.hpp"
+#include "layouts/data_records.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/list_names.hpp"
@@ -52,9 +54,10 @@ std::size_t slack() { return line.readable_past_end + line.node_line.size() - li
 // has one. Each line is found and scanned in one pass, as the listing of
 // every net does it.
 template <typename Visit>
-void scan_entries(node_place& place, int& day, Visit visit) {
+void scan_entries(std::string_view list_name, node_place& place, int& day, Visit visit) {
     bool first = true;
     line_scan scan;
+    const scan_lent_to_line lent;
     for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) {
         for (std::size_t begin = 0; begin < block.size();) {
             const line_sight sight = scan_next_line(block.data() + begin, block.size() - begin, scan);
@@ -62,7 +65,7 @@ void scan_entries(node_place& place, int& day, Visit visit) {
             take_line(nodelist_file, block, begin, end);
             begin = end;
             const std::string_view body = line_body(line.node_line);
-            if (first) day = read_list_day(body, nodelist_shown_name());
+            if (first) day = read_list_day(body, nodelist_shown_name(list_name));
             first = false;
             if (body.empty() || body[0] == ';') continue;
             scanned_entry e{sight.scanned ? split_scanned(body, scan) : split_entry(body, slack()), entry_kind::node, -1};
@@ -80,11 +83,12 @@ bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry
 // Writes one entry as a record of the chosen data layout. A CSV file that
 // is appended to and holds rows already has its header row.
 struct record_writer {
-    bool header_written = out_file && out_file->append_start > 0;
+    text_output& out;
+    records_form form;
+    bool header_written = out.append_start > 0;
 
     void write(const entry_text& e, const node_place& place, int day) {
-        text_output& out = *out_file;
-        if (options.data == run_options::data_layout::json) {
+        if (form == records_form::json) {
             write_json_entry(out, e, place, day, slack(), line.scan);
             return;
         }
@@ -95,22 +99,23 @@ struct record_writer {
 };
 
 // What /N, /S and /K select, followed entry by entry.
-struct selection {
+struct record_choice {
+    explicit record_choice(const selection& wanted) : chosen(wanted) {}
+    const selection& chosen;
     bool in_net = false;     // /N: the entries of the first section whose head has the number
     bool net_taken = false;  // that section has been met
-    int wanted_net = read_number(options.net_number);
-    int wanted_zone = options.net_zone.empty() ? -1 : read_number(options.net_zone);  // /N zone:net
-    int zone = read_number(options.shrink_zone);
-    int region = read_number(options.shrink_region);
-    int shrink_net = read_number(options.shrink_net);
-    bool search = options.sysinfo_mode && options.net_number != "*";
+    int wanted_net = read_number(chosen.net);
+    int wanted_zone = chosen.net_zone.empty() ? -1 : read_number(chosen.net_zone);  // /N zone:net
+    int zone = read_number(chosen.shrink_zone);
+    int region = read_number(chosen.shrink_region);
+    int shrink_net = read_number(chosen.shrink_net);
 
     bool takes(const scanned_entry& e, const node_place& place) {
-        if (options.opt_shrink) return in_shrunk_list(e, place);
-        if (options.net_mode && !options.sysinfo_mode) return in_wanted_net(e, place);
-        if (search) {
-            if (options.net_mode && place.net != wanted_net) return false;
-            return find_search_text(line.node_line, options.sysinfo_text) != std::string_view::npos;
+        if (chosen.shrink) return in_shrunk_list(e, place);
+        if (chosen.net_mode && !chosen.search && !chosen.every_net) return in_wanted_net(e, place);
+        if (chosen.search) {
+            if (chosen.net_mode && place.net != wanted_net) return false;
+            return find_search_text(line.node_line, chosen.search_text) != std::string_view::npos;
         }
         return true;
     }
@@ -136,27 +141,19 @@ struct selection {
     bool in_shrunk_list(const scanned_entry& e, const node_place& place) {
         if (place.zone != zone || zone < 0) return false;
         zone_seen = true;
-        if (options.all_regions || e.kind == entry_kind::zone) return true;
+        if (chosen.all_regions || e.kind == entry_kind::zone) return true;
         if (place.region != region || region < 0) return false;
         region_seen = true;
-        if (options.all_nets || e.kind == entry_kind::region) return true;
+        if (chosen.all_nets || e.kind == entry_kind::region) return true;
         return place.net == shrink_net;
     }
 
     // Says what was not found, in the words of the text listings.
     void say_not_found() const {
-        if (options.opt_shrink) {
-            if (!zone_seen) say("WARNING - ZONE %s not found \n", options.shrink_zone);
-            else if (!region_seen && !options.all_regions) say("WARNING - REGION %s not found \n", options.shrink_region);
-            else say("WARNING - NET %s not found \n", options.shrink_net);
-        } else if (options.net_mode && !options.sysinfo_mode) {
-            const std::string zone_part = options.net_zone.empty() ? std::string() : options.net_zone + ":";
-            say("\nNet %s%s not found in %s\n", zone_part, options.net_number, nodelist_shown_name());
-        } else if (search) {
-            say("\nUnable to find listing for >%s<\n", options.sysinfo_text);
-        } else {
-            say("\nNo entries in %s\n", nodelist_shown_name());
-        }
+        if (chosen.shrink) say_shrink_target_missing(chosen, zone_seen, region_seen);
+        else if (chosen.net_mode && !chosen.search && !chosen.every_net) say_net_missing(chosen);
+        else if (chosen.search) say_search_found_nothing(chosen);
+        else say_no_entries(chosen);
     }
 };
 
@@ -171,27 +168,27 @@ std::size_t find_search_text(std::string_view text, std::string_view search) {
     return find_ignoring_case(text, search);
 }
 
-bool list_records() {
-    progress("\nWriting the entries as %s\n", options.data == run_options::data_layout::json ? "JSON Lines" : "CSV");
+bool list_records(text_output& out, const selection& chosen) {
+    progress("\nWriting the entries as %s\n", chosen.records == records_form::json ? "JSON Lines" : "CSV");
     node_place place;
     int day = -1;
-    selection chosen;
-    record_writer writer;
+    record_choice choice{chosen};
+    record_writer writer{out, chosen.records};
     bool found = false;
-    scan_entries(place, day, [&](const scanned_entry& e) {
-        if (!chosen.takes(e, place)) return true;
+    scan_entries(chosen.list_name, place, day, [&](const scanned_entry& e) {
+        if (!choice.takes(e, place)) return true;
         writer.write(e.text, place, day);
         found = true;
-        return !out_file->failed;
+        return !out.failed;
     });
-    if (!found && !stopped_early(nodelist_file)) chosen.say_not_found();
-    if (found) note_net_in_other_zones(options.net_number, chosen.net_elsewhere);
+    if (!found && !stopped_early(nodelist_file)) choice.say_not_found();
+    if (found) note_net_in_other_zones(chosen.net, choice.net_elsewhere);
     return found;
 }
 
-bool find_nodes() {
+bool find_nodes(text_output& out, const selection& chosen) {
     std::vector<node_address> wanted;
-    for (const std::string& text : options.find_addresses) {
+    for (const std::string& text : chosen.find_addresses) {
         node_address a;
         (void)parse_address(text, a);  // checked when the switch was read
         if (a.had_point || a.had_domain)
@@ -200,19 +197,19 @@ bool find_nodes() {
                 format_address(a.zone, a.net, a.node));
         wanted.push_back(a);
     }
-    progress("\nLooking up %s\n", options.find_addresses.size() == 1 ? "one node" : "the nodes");
+    progress("\nLooking up %s\n", chosen.find_addresses.size() == 1 ? "one node" : "the nodes");
     std::vector<bool> found(wanted.size(), false);
     node_place place;
     int day = -1;
-    record_writer writer;
-    scan_entries(place, day, [&](const scanned_entry& e) {
+    record_writer writer{out, chosen.records};
+    scan_entries(chosen.list_name, place, day, [&](const scanned_entry& e) {
         bool wanted_here = false;
         for (std::size_t i = 0; i < wanted.size(); ++i)
             if (matches(wanted[i], place)) wanted_here = found[i] = true;
         if (!wanted_here) return true;
-        if (options.data == run_options::data_layout::none) write_node_card(*out_file, e.text, place, e.kind);
+        if (chosen.records == records_form::none) write_node_card(out, e.text, place, e.kind);
         else writer.write(e.text, place, day);
-        return !out_file->failed;
+        return !out.failed;
     });
     if (stopped_early(nodelist_file)) return true;
     bool any = false;
@@ -221,7 +218,7 @@ bool find_nodes() {
         if (found[i]) continue;
         const node_address& a = wanted[i];
         warn("\nNode %s not found in %s\n", a.zone < 0 ? format_address(-1, a.net, a.node) : format_address(a.zone, a.net, a.node),
-             nodelist_shown_name());
+             nodelist_shown_name(chosen.list_name));
     }
     return any;
 }

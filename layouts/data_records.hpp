@@ -1,10 +1,9 @@
-// layouts/records: an entry as data (JSON Lines, CSV) and as a node card.
+// layouts/data_records: an entry as data, JSON Lines or CSV.
 //
 // These layouts split the entry at its commas and write every field whole
 // (nodelist/entry_text), with the place in the tree that the scan has
 // followed (nodelist/place). JSON and CSV text is UTF-8, converted from the
-// list's character set (platform/charset); the card is written in the
-// list's own bytes, as the other layouts are.
+// list's character set (platform/charset).
 #pragma once
 
 #include "nodelist/entry_text.hpp"
@@ -33,10 +32,5 @@ void write_json_comment(text_output& out, std::string_view line_text);
 void write_csv_header(text_output& out);
 void write_csv_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack = 0,
                      const line_scan* scan = nullptr);
-
-// The node card: the address and its kind, the entry's fields, the Hub,
-// Host, Region and Zone above it, its flags with what they mean, and how
-// to reach it over the Internet.
-void write_node_card(text_output& out, const entry_text& e, const node_place& place, entry_kind kind);
 
 }  // namespace karven
