@@ -259,7 +259,9 @@ records_form records_of(run_options::data_layout data) {
 // the list's bytes.
 selection selection_of_switches() {
     selection chosen;
-    chosen.list_name = options.in_name;
+    chosen.opened_name = options.in_name;
+    const std::string_view member = archive_member_name(nodelist_file);
+    chosen.list_name = member.empty() ? options.in_name : std::string(member);
     chosen.net = options.net_number;
     chosen.net_zone = options.net_zone;
     chosen.net_mode = options.net_mode;
@@ -300,7 +302,7 @@ bool process() {
     if (options.opt_comments && options.data == run_options::data_layout::csv) {
         warn("WARNING Comment lines have no place in CSV: /C is not used (/J writes them)\n\n");
     } else if (options.opt_comments) {
-        found = extract_comments(out, chosen);
+        found = extract_comments(nodelist_file, out, chosen);
         if (!found && !listing_asked && !stopped()) say("\nNo comment lines in %s\n", nodelist_shown_name(chosen.list_name));
     }
     // A form feed parts the comments from a following listing, except in a
@@ -308,14 +310,15 @@ bool process() {
     const bool form_feed = options.opt_comments && !options.opt_echo;
     if (options.opt_find || records) {
         found = run_listing(form_feed && options.data == run_options::data_layout::none,
-                            [&] { return options.opt_find ? find_nodes(out, chosen) : list_records(out, chosen); }) ||
+                            [&] { return options.opt_find ? find_nodes(nodelist_file, out, chosen) : list_records(nodelist_file, out, chosen); }) ||
                 found;
     } else if (asks_search_or_every_net(options) && !options.opt_shrink) {
         found = run_listing(form_feed, [&] {
-                    return chosen.every_net ? list_every_net(out, chosen, layout) : search_entries(out, chosen, layout);
+                    return chosen.every_net ? list_every_net(nodelist_file, out, chosen, layout)
+                                           : search_entries(nodelist_file, out, chosen, layout);
                 }) || found;
     } else if (options.net_mode) {
-        found = run_listing(form_feed && !options.opt_shrink, [&] { return list_net(out, chosen, layout); }) || found;
+        found = run_listing(form_feed && !options.opt_shrink, [&] { return list_net(nodelist_file, out, chosen, layout); }) || found;
     }
     if (!found && !stopped()) note_shortfall();
     if (options.opt_echo && found && !stopped()) write_message_trailer(out, packet);

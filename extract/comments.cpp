@@ -23,7 +23,7 @@ bool is_chosen_comment(std::string_view text, std::string_view kinds) {
 }
 
 // Returns whether a line was copied.
-bool copy_comments(text_output& out, std::span<char> block, std::string_view kinds, bool as_json) {
+bool copy_comments(text_input& in, text_output& out, std::span<char> block, std::string_view kinds, bool as_json) {
     bool copied = false;
     std::size_t pos = 0;
     while (pos < block.size()) {
@@ -35,7 +35,7 @@ bool copy_comments(text_output& out, std::span<char> block, std::string_view kin
             continue;
         }
         pos = line_end(block, at);
-        take_line(nodelist_file, block, at, pos);
+        take_line(in, block, at, pos);
         if (!is_chosen_comment(line.node_line, kinds)) continue;
         if (as_json) write_json_comment(out, line.node_line);
         else put_text(out, line.node_line);
@@ -46,12 +46,12 @@ bool copy_comments(text_output& out, std::span<char> block, std::string_view kin
 
 }  // namespace
 
-bool extract_comments(text_output& out, const selection& chosen) {
-    progress("\nExtracting Comments from: %s\n", shown_name(chosen.list_name));
+bool extract_comments(text_input& in, text_output& out, const selection& chosen) {
+    progress("\nExtracting Comments from: %s\n", shown_name(chosen.opened_name));
     const bool as_json = chosen.records == records_form::json;
     bool copied = false;
-    for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
-        copied = copy_comments(out, block, chosen.comment_kinds, as_json) || copied;
+    for (std::span<char> block; !(block = read_block(in)).empty();)
+        copied = copy_comments(in, out, block, chosen.comment_kinds, as_json) || copied;
     return copied;
 }
 

@@ -66,11 +66,9 @@ void say_no_entries(const selection& chosen) { say("\nNo entries in %s\n", nodel
 
 namespace {
 
-// The nodelist's name without its folder (the member's, for an archive).
-std::string_view nodelist_base_name(std::string_view list_name) {
+// The nodelist's name without its folder.
+std::string_view nodelist_base_name(std::string_view name) {
     // The directory is not shown; the extension keeps its ".".
-    std::string_view name = archive_member_name(nodelist_file);
-    if (name.empty()) name = list_name;
     const std::size_t slash = name.rfind('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     return name;

@@ -91,10 +91,9 @@ void say_search_found_nothing(const selection& chosen);
 void say_no_entries(const selection& chosen);
 
 // The nodelist's name as the header lines show it: the base name and
-// extension of the file, or of the archive member it is read from, its
-// control bytes shown as "?" (a line end in it would begin a line of its
-// own, a kludge or an origin line in a packet).
-// `list_name` is the name the nodelist was opened by.
+// extension of `list_name` (the file's, or the archive member's it is read
+// from), its control bytes shown as "?" (a line end in it would begin a
+// line of its own, a kludge or an origin line in a packet).
 [[nodiscard]] std::string nodelist_shown_name(std::string_view list_name);
 
 // The header line "LISTING FOR NET..." with the nodelist's file name, after

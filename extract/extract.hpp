@@ -1,13 +1,14 @@
 // extract: what is selected from the nodelist.
 //
-// Each function makes one forward pass over the nodelist (nodelist_file)
-// from where it stands, splits only the keyword and number of a line, and
+// Each function makes one forward pass over the nodelist it is given, from
+// where it stands, splits only the keyword and number of a line, and
 // hands the selected lines to the entry layouts; header lines and the
 // not-found text go to the output, progress messages and warnings to the
 // console.
 #pragma once
 
 #include "layouts/layouts.hpp"
+#include "nodelist/line_reader.hpp"
 #include "platform/output.hpp"
 
 #include <cstddef>
@@ -21,7 +22,8 @@ enum class records_form { none, json, csv };
 
 // What a run takes from the nodelist, as the switches asked for it.
 struct selection {
-    std::string list_name;       // the nodelist's name as found, for the header lines and messages
+    std::string opened_name;     // the nodelist's file name as found
+    std::string list_name;       // its name in the header lines and messages: the archive member's, if it is one
     std::string net;             // /N, or the net of /K: the net listed
     std::string net_zone;        // /N zone:net: the zone the net is listed from; empty for the first found
     bool net_mode = false;       // a net is listed, or searched in
@@ -41,28 +43,28 @@ struct selection {
 // region or a net. Returns false, having said what is missing, when the
 // net, or the zone, region or net that /K named last, is not in the
 // nodelist.
-bool list_net(text_output& out, const selection& chosen, const entry_layout& layout);
+bool list_net(text_input& in, text_output& out, const selection& chosen, const entry_layout& layout);
 
 // Every entry whose line holds the /S text, letter case ignored, section by
 // section. Returns false, having said so, when no entry was found.
-bool search_entries(text_output& out, const selection& chosen, const entry_layout& layout);
+bool search_entries(text_input& in, text_output& out, const selection& chosen, const entry_layout& layout);
 
 // Every entry of every net, section by section, each under its header.
 // Returns false, having said so, when the nodelist has no entry.
-bool list_every_net(text_output& out, const selection& chosen, const entry_layout& layout);
+bool list_every_net(text_input& in, text_output& out, const selection& chosen, const entry_layout& layout);
 
 // The comment lines of the /C kinds, unchanged; as JSON records with /J.
 // Returns false when there was none.
-bool extract_comments(text_output& out, const selection& chosen);
+bool extract_comments(text_input& in, text_output& out, const selection& chosen);
 
 // The entries that /N, /N*, /S or /K select (every entry when none is
 // given) as JSON or CSV records. Returns false when none was found.
-bool list_records(text_output& out, const selection& chosen);
+bool list_records(text_input& in, text_output& out, const selection& chosen);
 
 // A node card (or with /J, /V a record) for each entry whose address is
 // one of the /F addresses, and a message for each address that is not in
 // the nodelist. Returns false when none was found.
-bool find_nodes(text_output& out, const selection& chosen);
+bool find_nodes(text_input& in, text_output& out, const selection& chosen);
 
 // Where the search text (upper case, in the list's bytes) first stands in
 // `text`, letter case ignored; npos when nowhere.

@@ -33,6 +33,7 @@ struct listing_state {
 
 // One listing: where it goes, what it takes and how, and where it stands.
 struct net_listing {
+    text_input& in;
     text_output& out;
     const selection& chosen;
     const entry_layout& layout;
@@ -79,7 +80,7 @@ bool is_closing(std::string_view keyword, std::initializer_list<std::string_view
 void copy_section(net_listing& listing, std::initializer_list<std::string_view> closing, std::string section_net) {
     const bool bulk = !listing.layout.labels && listing.layout.form == entry_form::raw && listing.out.crlf;
     char keyword[scan_field_size];
-    for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) {
+    for (std::span<char> block; !(block = read_block(listing.in)).empty();) {
         std::size_t run = 0;  // the lines of [run, pos) are still to be copied
         std::size_t pos = 0;
         while (pos < block.size()) {
@@ -89,7 +90,7 @@ void copy_section(net_listing& listing, std::initializer_list<std::string_view> 
             const bool entry = plain || read_keyword(block, pos, end, keyword);
             if (entry && !plain && is_closing(keyword, closing)) {
                 put_crlf_text(listing.out, std::string_view(block.data() + run, pos - run));
-                give_back(nodelist_file, block, pos);  // what follows may be read on
+                give_back(listing.in, block, pos);  // what follows may be read on
                 return;
             }
             if (entry && !plain && listing.layout.labels && is_head_keyword(keyword)) {
@@ -101,7 +102,7 @@ void copy_section(net_listing& listing, std::initializer_list<std::string_view> 
                 put_crlf_text(listing.out, std::string_view(block.data() + run, pos - run));
                 run = end;
                 if (entry) {
-                    take_line(nodelist_file, block, pos, end);
+                    take_line(listing.in, block, pos, end);
                     write_selected_entry(listing.out, listing.layout, section_net);
                 }
             } else {
@@ -115,10 +116,10 @@ void copy_section(net_listing& listing, std::initializer_list<std::string_view> 
 
 // Reads the rest of the nodelist for the zones that hold a net of the
 // listed net's number too.
-void find_net_in_other_zones(std::string_view wanted_net, other_zones& others) {
+void find_net_in_other_zones(text_input& in, std::string_view wanted_net, other_zones& others) {
     char field[scan_field_size];
     int zone = others.listed;
-    while (read_line(nodelist_file)) {
+    while (read_line(in)) {
         if (is_plain_node(line.node_line) || !get_field(field, 0, sizeof field) || !is_head_keyword(field)) continue;
         const bool zone_head = std::string_view(field) == "Zone";
         if (!get_field(field, line.field_pos, sizeof field)) continue;
@@ -152,20 +153,20 @@ bool shrink_target_found(const net_listing& run) {
 // found; a read error says itself why not.
 bool end_shrunk_listing(const net_listing& run) {
     if (shrink_target_found(run)) return true;
-    if (!stopped_early(nodelist_file)) say_shrink_target_missing(run.chosen, run.state.zone_found, run.state.region_found);
+    if (!stopped_early(run.in)) say_shrink_target_missing(run.chosen, run.state.zone_found, run.state.region_found);
     return false;
 }
 
 // The end of a net listing that did not find its net.
 bool report_net_missing(const net_listing& run) {
-    if (!stopped_early(nodelist_file)) say_net_missing(run.chosen);
+    if (!stopped_early(run.in)) say_net_missing(run.chosen);
     return false;
 }
 
 }  // namespace
 
-bool list_net(text_output& out, const selection& chosen, const entry_layout& layout) {
-    net_listing run{out, chosen, layout, {}};
+bool list_net(text_input& in, text_output& out, const selection& chosen, const entry_layout& layout) {
+    net_listing run{in, out, chosen, layout, {}};
     const std::string_view wanted_net = chosen.net;
     print_opening_message(run);
     const bool shrink = run.chosen.shrink;
@@ -174,7 +175,7 @@ bool list_net(text_output& out, const selection& chosen, const entry_layout& lay
     std::string section_net;  // the number of the head entry last read
     std::string zone;         // the number of the last Zone entry read
 
-    while (read_line(nodelist_file)) {
+    while (read_line(run.in)) {
         const bool rule_waits = run.state.region_found && !run.state.region_node_found;
         if (!rule_waits && is_plain_node(line.node_line)) continue;
         if (!get_field(field, 0, sizeof field)) continue;
@@ -227,7 +228,7 @@ bool list_net(text_output& out, const selection& chosen, const entry_layout& lay
             if (run.chosen.net_zone.empty()) {
                 other_zones others;
                 others.listed = read_number(zone);
-                find_net_in_other_zones(wanted_net, others);
+                find_net_in_other_zones(run.in, wanted_net, others);
                 note_net_in_other_zones(wanted_net, others);
             }
             return true;

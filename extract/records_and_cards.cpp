@@ -54,15 +54,15 @@ std::size_t slack() { return line.readable_past_end + line.node_line.size() - li
 // has one. Each line is found and scanned in one pass, as the listing of
 // every net does it.
 template <typename Visit>
-void scan_entries(std::string_view list_name, node_place& place, int& day, Visit visit) {
+void scan_entries(text_input& in, std::string_view list_name, node_place& place, int& day, Visit visit) {
     bool first = true;
     line_scan scan;
     const scan_lent_to_line lent;
-    for (std::span<char> block; !(block = read_block(nodelist_file)).empty();) {
+    for (std::span<char> block; !(block = read_block(in)).empty();) {
         for (std::size_t begin = 0; begin < block.size();) {
             const line_sight sight = scan_next_line(block.data() + begin, block.size() - begin, scan);
             const std::size_t end = begin + sight.end;
-            take_line(nodelist_file, block, begin, end);
+            take_line(in, block, begin, end);
             begin = end;
             const std::string_view body = line_body(line.node_line);
             if (first) day = read_list_day(body, nodelist_shown_name(list_name));
@@ -168,25 +168,25 @@ std::size_t find_search_text(std::string_view text, std::string_view search) {
     return find_ignoring_case(text, search);
 }
 
-bool list_records(text_output& out, const selection& chosen) {
+bool list_records(text_input& in, text_output& out, const selection& chosen) {
     progress("\nWriting the entries as %s\n", chosen.records == records_form::json ? "JSON Lines" : "CSV");
     node_place place;
     int day = -1;
     record_choice choice{chosen};
     record_writer writer{out, chosen.records};
     bool found = false;
-    scan_entries(chosen.list_name, place, day, [&](const scanned_entry& e) {
+    scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
         if (!choice.takes(e, place)) return true;
         writer.write(e.text, place, day);
         found = true;
         return !out.failed;
     });
-    if (!found && !stopped_early(nodelist_file)) choice.say_not_found();
+    if (!found && !stopped_early(in)) choice.say_not_found();
     if (found) note_net_in_other_zones(chosen.net, choice.net_elsewhere);
     return found;
 }
 
-bool find_nodes(text_output& out, const selection& chosen) {
+bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
     std::vector<node_address> wanted;
     for (const std::string& text : chosen.find_addresses) {
         node_address a;
@@ -202,7 +202,7 @@ bool find_nodes(text_output& out, const selection& chosen) {
     node_place place;
     int day = -1;
     record_writer writer{out, chosen.records};
-    scan_entries(chosen.list_name, place, day, [&](const scanned_entry& e) {
+    scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
         bool wanted_here = false;
         for (std::size_t i = 0; i < wanted.size(); ++i)
             if (matches(wanted[i], place)) wanted_here = found[i] = true;
@@ -211,7 +211,7 @@ bool find_nodes(text_output& out, const selection& chosen) {
         else writer.write(e.text, place, day);
         return !out.failed;
     });
-    if (stopped_early(nodelist_file)) return true;
+    if (stopped_early(in)) return true;
     bool any = false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         any = any || found[i];

@@ -32,8 +32,9 @@ void print_opening_messages(bool all_nets, const selection& chosen, const entry_
 // Where the entries go and how, the section the scan stands in, and what
 // has been written.
 struct search_state {
-    search_state(text_output& to, const selection& wanted, const entry_layout& how)
-        : out(to), chosen(wanted), layout(how) {}
+    search_state(text_input& from, text_output& to, const selection& wanted, const entry_layout& how)
+        : in(from), out(to), chosen(wanted), layout(how) {}
+    text_input& in;
     text_output& out;
     const selection& chosen;
     const entry_layout& layout;
@@ -125,7 +126,7 @@ bool search_block(std::span<char> block, std::string_view text, search_state& st
         const std::size_t begin = line_begin(block, passed + hit, passed);
         const std::size_t end = line_end(block, passed + hit);
         if (!pass_lines(block, passed, begin, state)) return false;
-        take_line(nodelist_file, block, begin, end);
+        take_line(state.in, block, begin, end);
         if (!consider_line(text, state)) return false;
         passed = end;
     }
@@ -147,7 +148,7 @@ bool list_block_of_all_nets(std::span<char> block, search_state& state) {
     for (std::size_t begin = 0; begin < block.size();) {
         const line_sight sight = scan_next_line(block.data() + begin, block.size() - begin, scan);
         const std::size_t end = begin + sight.end;
-        take_line(nodelist_file, block, begin, end);
+        take_line(state.in, block, begin, end);
         if (sight.scanned) line.scan = &scan;
         if (sight.scanned && straight_to_columns && state.header_written && !may_be_head_entry(line.node_line) &&
             write_scanned_column_entry(state.out, state.layout)) {
@@ -165,16 +166,17 @@ bool list_block_of_all_nets(std::span<char> block, search_state& state) {
 namespace {
 
 // The search, or with `all_nets` the listing of every net.
-bool search_or_list(text_output& out, const selection& chosen, const entry_layout& layout, bool all_nets) {
+bool search_or_list(text_input& in, text_output& out, const selection& chosen, const entry_layout& layout,
+                    bool all_nets) {
     print_opening_messages(all_nets, chosen, layout);
     const std::string_view text = chosen.search_text;
 
-    search_state state{out, chosen, layout};
+    search_state state{in, out, chosen, layout};
     state.text_has_cr = !all_nets && text.find('\r') != std::string_view::npos;
-    for (std::span<char> block; !(block = read_block(nodelist_file)).empty();)
+    for (std::span<char> block; !(block = read_block(in)).empty();)
         if (!(all_nets ? list_block_of_all_nets(block, state) : search_block(block, text, state))) return true;
     // A search that could not read the whole nodelist has not found nothing.
-    if (state.match_count == 0 && !stopped_early(nodelist_file)) {
+    if (state.match_count == 0 && !stopped_early(in)) {
         if (all_nets) say_no_entries(chosen);
         else say_search_found_nothing(chosen);
     }
@@ -183,12 +185,12 @@ bool search_or_list(text_output& out, const selection& chosen, const entry_layou
 
 }  // namespace
 
-bool search_entries(text_output& out, const selection& chosen, const entry_layout& layout) {
-    return search_or_list(out, chosen, layout, false);
+bool search_entries(text_input& in, text_output& out, const selection& chosen, const entry_layout& layout) {
+    return search_or_list(in, out, chosen, layout, false);
 }
 
-bool list_every_net(text_output& out, const selection& chosen, const entry_layout& layout) {
-    return search_or_list(out, chosen, layout, true);
+bool list_every_net(text_input& in, text_output& out, const selection& chosen, const entry_layout& layout) {
+    return search_or_list(in, out, chosen, layout, true);
 }
 
 }  // namespace karven
