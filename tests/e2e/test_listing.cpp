@@ -152,22 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                      label_entry(nodelist[1], "1") + label_entry(nodelist[3], "10") + label_entry(nodelist[9], "102")}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Long lines, letter case, number text, the end of the file: each on a
-// nodelist of its own.
-struct edge_case {
-    const char* name;
-    std::string nodelist;  // the file's bytes
-    std::vector<std::string> switches;
-    std::string messages;
-    std::string output;  // with "\n" line ends
-    int status = 0;  // 2 when nothing was found
-};
-
-void PrintTo(const edge_case& c, std::ostream* os) { *os << c.name; }
-
-class ListingEdge : public ::testing::TestWithParam<edge_case> {};
-
-TEST_P(ListingEdge, WritesTheSelectedLines) {
+// The rows of the listing here, those of the search in test_search.cpp.
+TEST_P(NodelistEdge, WritesWhatItSelects) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     const edge_case& c = GetParam();
     expect_fixture_run(c.nodelist, c.switches, "", c.messages, c.output, c.status);
@@ -236,7 +222,7 @@ const std::vector<std::string> two_zone_lines = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Nodelists, ListingEdge,
+    Listings, NodelistEdge,
     ::testing::Values(
         edge_case{"long_lines_are_whole_entries", dos_text(long_lines), {"/N102", "/R"}, net_102,
                   listing_header("102", fixture_name) + raw_lines(long_lines, {2, 3, 4})},

@@ -146,26 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\nShrinking List for Zone 1, Region 10, Net 102 \n", raw({2, 4, 6, 8, 9, 10})}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Nodelists of their own.
-struct edge_case {
-    const char* name;
-    std::string nodelist;  // the file's bytes
-    std::vector<std::string> switches;
-    std::string messages;
-    std::string output;  // with "\n" line ends
-    int status = 0;  // 2 when nothing was found
-};
-
-void PrintTo(const edge_case& c, std::ostream* os) { *os << c.name; }
-
-class SearchEdge : public ::testing::TestWithParam<edge_case> {};
-
-TEST_P(SearchEdge, WritesTheMatchingEntries) {
-    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
-    const edge_case& c = GetParam();
-    expect_fixture_run(c.nodelist, c.switches, "", c.messages, c.output, c.status);
-}
-
+// Nodelists of their own: rows of the table in test_listing.cpp.
 const std::vector<std::string> before_head = {
     ",1,Lone_Node,Nowhere,Lee_Lone,1-555-555-0001,2400",
     "Zone,1,Zone_One,Somewhere,Zed_Smith,1-555-555-0001,9600",
@@ -208,7 +189,7 @@ const std::vector<std::string> same_number = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Nodelists, SearchEdge,
+    Searches, NodelistEdge,
     ::testing::Values(
         edge_case{"entry_before_first_head_has_empty_number", dos_text(before_head), {"/SLONE", "/R"},
                   searching("LONE"),

@@ -158,4 +158,20 @@ inline void expect_fixture_run(const std::string& nodelist, const std::vector<st
     }
 }
 
+// One run on a nodelist of its own (long lines, letter case, number text,
+// the end of the file): the bytes, the switches, and what the run must
+// print and write. The listing's and the search's rows are one table.
+struct edge_case {
+    const char* name;
+    std::string nodelist;  // the file's bytes
+    std::vector<std::string> switches;
+    std::string messages;
+    std::string output;  // with "\n" line ends
+    int status = 0;  // 2 when nothing was found
+};
+
+inline void PrintTo(const edge_case& c, std::ostream* os) { *os << c.name; }
+
+class NodelistEdge : public ::testing::TestWithParam<edge_case> {};
+
 }  // namespace karven::test
