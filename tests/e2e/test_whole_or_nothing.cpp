@@ -827,10 +827,14 @@ TEST_P(LinkAtOutput, IsFollowedOnlyWhereTheKernelWouldFollowIt) {
             << r.console;
         EXPECT_EQ(got, old);
     }
+    ASSERT_EQ(::stat((dir.path + "/real/net.txt").c_str(), &after), 0);
     if (c.hard_linked) {
+        // Copied over, so that the other name keeps seeing the file.
         EXPECT_EQ(dir.read("real/twin.txt"), got);
-        ASSERT_EQ(::stat((dir.path + "/real/net.txt").c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
+    } else if (c.followed && !c.appended) {
+        // Made beside the target and renamed over it: never half written.
+        EXPECT_NE(after.st_ino, before.st_ino);
     }
     struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
