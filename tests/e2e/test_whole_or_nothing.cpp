@@ -924,6 +924,8 @@ TEST(KilledRun, LeftoversAreRemovedByTheNextRun) {
                                            ".karven-abcdef.tmp", ".karven-" + dead + "-abcdef.txt",
                                            ".karven-" + dead + "x-abcdef.tmp"};
     for (const std::string& name : kept) dir.write("out/" + name, "someone's\n");
+    // A process id above any the system gives out is of no live run.
+    dir.write("out/.karven-99999999-abcdef.tmp", "a dead run's\n");
     const int held = ::open((dir.path + "/out/.karven-" + dead + "-locked.tmp").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     std::vector<std::string> expected = kept;
