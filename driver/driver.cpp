@@ -46,6 +46,7 @@ void print_usage() {
     say("   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R /Q\n");
     say("   /U<nodediff>\n");
     say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n");
+    say("   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n");
     say("   /F<zone:net/node> /J /V\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
     say("   --charset=<name> --to-utf8 --help --version\n\n");

@@ -18,6 +18,7 @@ const std::string usage_pieces =
     "   /S<system info> /K<zone>,<region>,<net> /Pnscypbf /T /A /R /Q\n"
     "   /U<nodediff>\n"
     "   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n"
+    "   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n"
     "   /F<zone:net/node> /J /V\n"
     "   --update=<nodediff> --find=<address> --json --csv --quiet\n"
     "   --charset=<name> --to-utf8 --help --version\n\n"
