@@ -415,9 +415,13 @@ int run_karven(int argc, char** argv) {
         say("\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n");
         print_usage();
     } else {
-        // The default of --charset for runs that name none (cron's).
-        if (const char* name = std::getenv("KARVEN_CHARSET"); name && *name) read_switch(std::string("--charset=") + name);
         read_switches(arguments);
+        // The default of --charset for runs that name none (cron's).
+        if (const char* name = std::getenv("KARVEN_CHARSET"); name && *name && !options.charset_given) {
+            const bool refused_before = status.shortfall;
+            read_switch(std::string("--charset=") + name);
+            if (status.shortfall && !refused_before) say("    (KARVEN_CHARSET in the environment)\n\n");
+        }
     }
     // A refused switch leaves the run undone: what was asked is not known,
     // so nothing is read, made, replaced or posted.

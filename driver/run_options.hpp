@@ -45,6 +45,7 @@ struct run_options {
     std::string positional_letters;  // one letter per positional column
     std::vector<std::string> find_addresses;  // /F values, as typed
     std::string charset = "auto";    // --charset: what the list's bytes above 127 mean
+    bool charset_given = false;      // a --charset switch was read, valid or not
     std::string shrink_zone;
     std::string shrink_region;
     std::string shrink_net;

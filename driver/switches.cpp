@@ -380,6 +380,7 @@ void read_csv(std::string_view) { options.data = run_options::data_layout::csv; 
 void read_charset(std::string_view argument) {
     const std::size_t equals = argument.find('=');
     const std::string name(equals == std::string_view::npos ? std::string_view() : argument.substr(equals + 1));
+    options.charset_given = true;
     list_charset known;
     if (name == "auto" || choose_charset(known, name)) {
         options.charset = name;

@@ -120,6 +120,9 @@ TEST_P(CodePage, IsToldAndConverted) {
     EXPECT_EQ(r.status, c.status) << r.console;
     if (c.refused) {
         EXPECT_NE(r.console.find("WARNING Unknown character set >"), std::string::npos) << r.console;
+        if (c.environment) {
+            EXPECT_NE(r.console.find("    (KARVEN_CHARSET in the environment)\n"), std::string::npos) << r.console;
+        }
         EXPECT_FALSE(dir.exists("out.json")) << "a refused set writes nothing";
         return;
     }
@@ -163,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--charset", "koi8-r"}, "cp866", "KOI8-R"},
         code_page_case{"environment_with_an_unknown_set_is_refused", "KOI8-R", {}, russian, false, 0, {}, "klingon",
                        nullptr, 2, true},
+        // A switch sets the set whatever the environment says.
+        code_page_case{"unknown_environment_yields_to_a_switch", "KOI8-R", {}, russian, false, 0, {"--charset=KOI8-R"},
+                       "klingon"},
         // A set in which ASCII bytes mean something else is refused.
         code_page_case{"utf7_is_refused", "KOI8-R", {}, russian, false, 0, {"--charset=UTF-7"},
                        nullptr, nullptr, 2, true},
