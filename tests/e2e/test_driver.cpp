@@ -331,14 +331,7 @@ namespace {
 // makes, replaces, appends to and posts nothing: the old /O file and its
 // hard-linked twin keep every byte, the inbound stays empty, and no entry
 // reaches standard output.
-struct untouched_case {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-    std::string shown;  // a part of the messages that says why
-};
-
-void PrintTo(const untouched_case& c, std::ostream* os) { *os << c.name; }
+using untouched_case = status_case;  // the same row: arguments, status, why
 
 class UntouchedOutput : public ::testing::TestWithParam<untouched_case> {};
 
