@@ -188,14 +188,15 @@ void detect_charset() {
 
 // The list's character set, and what is converted from it: the search
 // text into it; into UTF-8 the records, and the other layouts on a UTF-8
-// terminal or with --to-utf8 (a packet keeps the list's bytes).
+// terminal or with --to-utf8. A packet names the set of its text, so it
+// is found for a packet too.
 void settle_charset() {
     const bool data = options.data != run_options::data_layout::none;
     const bool utf8_terminal = run_output == &console && ::isatty(console.fd) && locale_charset() == "UTF-8";
-    const bool convert_output = !data && !options.opt_echo && (utf8_terminal || options.opt_to_utf8);
+    const bool convert_output = !data && (utf8_terminal || options.opt_to_utf8);
     const bool search_text = asks_search(options) && has_high_byte(options.search_text);
     if (options.charset != "auto") (void)choose_charset(list_chars, options.charset);
-    else if (data || convert_output || search_text) detect_charset();
+    else if (data || convert_output || search_text || options.opt_echo) detect_charset();
     else (void)choose_charset(list_chars, "CP437");
     if (search_text) {
         std::string text = locale_to_list(options.search_text, list_chars);
@@ -241,10 +242,13 @@ bool run_listing(bool form_feed, Listing list) {
     return listed;
 }
 
-// The packet that /E asked for, its addresses read once.
+// The packet that /E asked for, its addresses read once; its text is in
+// UTF-8 where records or --to-utf8 convert it.
 packet_setup packet_of_switches() {
+    const bool utf8_text = options.data != run_options::data_layout::none || run_output->to_utf8;
     return {options.echo_area, read_packet_address(options.host_zone, options.host_net, options.host_node),
-            read_packet_address(options.your_zone, options.your_net, options.your_node), options.packet_password};
+            read_packet_address(options.your_zone, options.your_net, options.your_node), options.packet_password,
+            utf8_text ? std::string("UTF-8 4") : chrs_identifier(list_chars)};
 }
 
 records_form records_of(run_options::data_layout data) {
