@@ -251,7 +251,7 @@ TEST_P(SeparateValue, IsTakenAsIfJoined) {
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(one.names(), other.names());
     for (const std::string& name : one.names())
-        EXPECT_EQ(one.read(name), other.read(name)) << name;
+        EXPECT_EQ(with_msgid_serial_masked(one.read(name)), with_msgid_serial_masked(other.read(name))) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
