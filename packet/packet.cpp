@@ -123,8 +123,7 @@ std::uint32_t make_msgid_serial(std::time_t when, const run_entropy& entropy) {
 std::string format_utc_offset(long seconds_east) {
     const long minutes = (seconds_east < 0 ? -seconds_east : seconds_east) / 60;
     char text[32];
-    std::snprintf(text, sizeof text, "%s%02ld%02ld", seconds_east < 0 && minutes > 0 ? "-" : "", minutes / 60,
-                  minutes % 60);
+    std::snprintf(text, sizeof text, "%s%02ld%02ld", seconds_east <= -60 ? "-" : "", minutes / 60, minutes % 60);
     return text;
 }
 

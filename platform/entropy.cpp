@@ -1,7 +1,6 @@
 // platform/entropy: clock_gettime, getpid and getrandom behind a replaceable source.
 #include "platform/entropy.hpp"
 
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <sys/random.h>
@@ -15,11 +14,10 @@ entropy_source pinned_source = nullptr;
 
 // Never waits: before the kernel's pool is ready (early in a boot) the
 // bytes stay 0, and the clock and the process id still tell runs apart.
+// Once it is, so few bytes come whole, never cut short by a signal.
 std::uint64_t random_word() {
     unsigned char bytes[8] = {};
-    ssize_t got;
-    do got = ::getrandom(bytes, sizeof bytes, GRND_NONBLOCK);
-    while (got < 0 && errno == EINTR);
+    const ssize_t got = ::getrandom(bytes, sizeof bytes, GRND_NONBLOCK);
     std::uint64_t word = 0;
     if (got == static_cast<ssize_t>(sizeof bytes)) std::memcpy(&word, bytes, sizeof word);
     return word;

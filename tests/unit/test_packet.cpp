@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 
 namespace karven::test {
 namespace {
@@ -200,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MsgidSerial, OfTheSystemDiffersReadingByReading) {
     const run_entropy a = read_entropy(), b = read_entropy();
     EXPECT_NE(a.random, b.random);
+    EXPECT_NE(a.nanoseconds, b.nanoseconds);
+    EXPECT_EQ(a.process_id, static_cast<long>(::getpid()));
     EXPECT_NE(make_msgid_serial(march_5_1991, a), make_msgid_serial(march_5_1991, b));
 }
 
@@ -232,8 +235,11 @@ TEST_P(PacketZone, IsTheLocalOffsetAtThePacketsTime) {
 }
 
 // Less than a minute west (a zone's old local mean time) is no offset and
-// gets no sign.
-TEST(UtcOffset, UnderAMinuteWestIsZero) { EXPECT_EQ(format_utc_offset(-59), "0000"); }
+// gets no sign; a minute is one.
+TEST(UtcOffset, UnderAMinuteWestIsZero) {
+    EXPECT_EQ(format_utc_offset(-59), "0000");
+    EXPECT_EQ(format_utc_offset(-60), "-0001");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, PacketZone,
