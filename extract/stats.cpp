@@ -11,7 +11,10 @@
 #include "extract/stats.hpp"
 
 #include "extract/entries.hpp"
+#include "nodelist/address.hpp"
 #include "nodelist/entry_text.hpp"
+#include "nodelist/line_reader.hpp"
+#include "nodelist/list_names.hpp"
 #include "platform/bytes.hpp"
 #include "platform/messages.hpp"
 
@@ -23,6 +26,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -510,6 +514,71 @@ std::vector<text_count> most_used(const text_tally& t) {
     return flags;
 }
 
+// The fields of a scanned line that has seven commas, taken from the
+// words of its scan in turn: most lines of a list. Returns false for a
+// line of fewer commas, which is split otherwise.
+inline bool split_at_seven_commas(entry_text& e, std::string_view body, const line_scan& scan) {
+    static_assert(line_scan::words == 3);
+    std::uint64_t w0 = scan.commas[0], w1 = scan.commas[1], w2 = scan.commas[2];
+    std::size_t at[7];
+    for (std::size_t& a : at) {
+        if (w0 == 0 && w1 == 0 && w2 == 0) return false;
+        if (w0 != 0) {
+            a = static_cast<std::size_t>(std::countr_zero(w0));
+            w0 &= w0 - 1;
+        } else if (w1 != 0) {
+            a = 64 + static_cast<std::size_t>(std::countr_zero(w1));
+            w1 &= w1 - 1;
+        } else {
+            a = 128 + static_cast<std::size_t>(std::countr_zero(w2));
+            w2 &= w2 - 1;
+        }
+    }
+    e.body = body;
+    e.keyword = body.substr(0, at[0]);
+    e.number = body.substr(at[0] + 1, at[1] - at[0] - 1);
+    e.system = body.substr(at[1] + 1, at[2] - at[1] - 1);
+    e.location = body.substr(at[2] + 1, at[3] - at[2] - 1);
+    e.sysop = body.substr(at[3] + 1, at[4] - at[3] - 1);
+    e.phone = body.substr(at[4] + 1, at[5] - at[4] - 1);
+    e.speed = body.substr(at[5] + 1, at[6] - at[5] - 1);
+    e.flags = body.substr(at[6] + 1);
+    return true;
+}
+
+// Every entry of the list, in one pass of its own: the selection's pass
+// follows each entry's place and number, where counting needs the places
+// of the head entries alone, and most lines are nodes (",1,..."). Calls
+// `add` for each entry, as visit_selected_entries would. Returns whether
+// there was one.
+template <typename Add>
+bool visit_every_entry(text_input& in, const std::string& list_name, int& day, Add add) {
+    bool first = true, found = false;
+    line_scan scan;
+    node_place place;
+    entry_text e{};
+    std::size_t commas[7];
+    for (std::span<char> block; !(block = read_block(in)).empty();) {
+        for (std::size_t begin = 0; begin < block.size();) {
+            const char* text = block.data() + begin;
+            const line_sight sight = scan_next_line(text, block.size() - begin, scan);
+            begin += sight.end;
+            const std::string_view body(text, line_body_length(text, sight.end));
+            if (first) day = read_list_day(body, nodelist_shown_name(list_name));
+            first = false;
+            if (body.empty() || body[0] == ';') continue;
+            if (sight.scanned && split_at_seven_commas(e, body, scan)) {
+            } else if (sight.scanned) split_at(e, body, commas, first_commas(scan, commas, 7));
+            else e = split_entry(body);
+            const entry_kind kind = body[0] == ',' ? entry_kind::node : kind_of(e.keyword);
+            if (kind != entry_kind::node) move_to_entry(place, e, kind, read_number(e.number));
+            add(e, place, kind);
+            found = true;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 bool count_selected_entries(text_input& in, const selection& chosen, list_figures& figures) {
@@ -518,12 +587,18 @@ bool count_selected_entries(text_input& in, const selection& chosen, list_figure
     figures.list_name = nodelist_shown_name(chosen.list_name);
     place_counting places{figures, {}, {}, {}, {}};
     batch_counter reach;
-    const bool found =
-        visit_selected_entries(in, chosen, figures.day, [&](const entry_text& e, const node_place& place, entry_kind kind) {
-            places.add(place, kind);
-            reach.add(e.speed, is_dialed(e.phone), e.flags);
-            return true;
-        });
+    const auto add = [&](const entry_text& e, const node_place& place, entry_kind kind) {
+        places.add(place, kind);
+        reach.add(e.speed, is_dialed(e.phone), e.flags);
+        return true;
+    };
+    bool found;
+    if (chosen.shrink || chosen.search || chosen.net_mode) {
+        found = visit_selected_entries(in, chosen, figures.day, add);
+    } else {
+        found = visit_every_entry(in, chosen.list_name, figures.day, add);
+        if (!found && !stopped_early(in)) say_no_entries(chosen);
+    }
     reach.finish();
     figures.zones = places.zones.largest_first(places.names);
     figures.regions = places.regions.largest_first(places.names);

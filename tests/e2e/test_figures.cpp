@@ -199,6 +199,23 @@ TEST(Figures, CountTheSelectionAlone) {
     }
 }
 
+// The whole list is counted in a pass of its own, which must count as the
+// selection's pass does: /S- selects every entry of the generated list,
+// each of which has a phone number with a dash.
+TEST(Figures, OfTheWholeListAreThoseOfASelectionOfEveryEntry) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.GEN", generated_nodelist("2M", 3));
+    const program_result whole = run_karven(dir, {{"-q", "/INODELIST.GEN", "--stats", "/J", "/OWHOLE.JSON"}});
+    const program_result every = run_karven(dir, {{"-q", "/INODELIST.GEN", "--stats", "/J", "/S-", "/OEVERY.JSON"}});
+    ASSERT_EQ(whole.status, 0) << whole.console;
+    ASSERT_EQ(every.status, 0) << every.console;
+    const json_value f = read_figures(dir.read("WHOLE.JSON"));
+    EXPECT_GT(f["nets"].items.size(), 100u);
+    EXPECT_EQ(f["flags"].items.size(), 20u);
+    EXPECT_EQ(dir.read("WHOLE.JSON"), dir.read("EVERY.JSON"));
+}
+
 // Of more than twenty flags, the twenty carried by the most entries: flag
 // Fk is on 23 - k of 22 entries.
 TEST(Figures, ListTheTwentyMostUsedFlags) {
