@@ -67,6 +67,9 @@ struct list_figures {
 
 constexpr std::size_t most_used_flags = 20;
 
+// "2:5020" (with the zone) or "2".
+[[nodiscard]] std::string place_label(const place_count& p, bool with_zone);
+
 // `text` of the list with its underscores as blanks.
 [[nodiscard]] std::string blanked_name(std::string_view text);
 

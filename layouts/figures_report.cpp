@@ -30,6 +30,13 @@ std::string blanked_name(std::string_view text) {
     return s;
 }
 
+std::string place_label(const place_count& p, bool with_zone) {
+    char label[32];
+    if (with_zone) std::snprintf(label, sizeof label, "%d:%d", p.zone, p.number);
+    else std::snprintf(label, sizeof label, "%d", p.number);
+    return label;
+}
+
 std::string list_text_in_utf8(std::string_view text) {
     std::string utf8(text.size() * utf8_growth, '\0');
     std::size_t taken = 0;
@@ -61,12 +68,6 @@ void put_row(text_output& out, std::string_view label, long long count, std::str
     put_text(out, row);
 }
 
-std::string place_label(const place_count& p, bool with_zone) {
-    char label[32];
-    if (with_zone) std::snprintf(label, sizeof label, "%d:%d", p.zone, p.number);
-    else std::snprintf(label, sizeof label, "%d", p.number);
-    return label;
-}
 
 void put_places(text_output& out, std::string_view title, std::string_view column,
                 const std::vector<place_count>& places, bool with_zone) {

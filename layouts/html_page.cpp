@@ -58,10 +58,6 @@ void append_table(std::string& html, const html_table& t) {
     html += "</tbody></table></div>\n";
 }
 
-std::string place_label(const place_count& p, bool with_zone) {
-    return with_zone ? std::to_string(p.zone) + ":" + std::to_string(p.number) : std::to_string(p.number);
-}
-
 html_table place_table(std::string id, std::string caption, std::string_view head, const std::vector<place_count>& places,
                        bool with_zone) {
     html_table t{std::move(id), std::move(caption), {{head, false}, {"Name", false}, {"Entries", true}}, {}};
