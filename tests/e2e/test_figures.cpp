@@ -32,7 +32,7 @@ const std::vector<std::string> nodelist = {
     "Pvt,7,Private_Node,Some_City,Pia_Rose,-Unpublished-,300,ibn,IVM",             // IBN (any case), IVM
     "Hold,8,Held_Node,Some_City,Hy_Lo,1-555-555-1008,9600,XA,XA",                  // dial-up
     "Down,9,Down_Node,Some_City,Di_Dee,000-10-0-0-9,9600",                         // neither: no number to dial
-    "Host,103,Net_103,Other_City,Otto_King,1-555-555-0103,9600,BND,IFT,IP",        // IBN by its old name, IFT
+    "Host,103,Net_103,Other_City,Otto_King,1-555-555-0103,9600,BND,IFT,IP,IBN:[2001:db8::1]",  // IBN (old name too), IFT; no port
     ",1,Other_Node,Other_City,Olga_Hill,1-555-555-1031,2400,U,NEC",                // node, dial-up
     "Boss,5,Boss_Line,Other_City,Bo_Ss,1-555-555-1035,2400",                       // other, dial-up
     "Zone,2,\x8C\xAE\xE1\xAA\xA2\xA0,Elsewhere,Zoe_Park,2-555-555-0002,9600,CM,TELNET",  // ITN by its old name
@@ -65,7 +65,7 @@ const std::vector<std::pair<std::string, std::string>> protocols_expected = {
 const std::vector<count_expected> speeds_expected = {{"300", "2"},   {"2400", "3"},  {"9600", "6"},
                                                      {"14400", "1"}, {"33600", "2"}, {"", "1"}};
 const std::vector<count_expected> flags_expected = {
-    {"CM", "5"},  {"XA", "4"},  {"IBN", "2"}, {"INA", "2"}, {"BND", "1"},    {"IFC", "1"},
+    {"CM", "5"},  {"XA", "4"},  {"IBN", "3"}, {"INA", "2"}, {"BND", "1"},    {"IFC", "1"},
     {"IFT", "1"}, {"IP", "1"},  {"ITN", "1"}, {"IVM", "1"}, {"NEC", "1"},    {"TELNET", "1"},
     {"U", "1"},   {"V34", "1"}, {"ibn", "1"},
 };
@@ -116,6 +116,7 @@ TEST(Figures, OfTheWholeListAreTheCountsByHand) {
     ASSERT_TRUE(text.ends_with("}\r\n"));
     ASSERT_EQ(text.find('\n'), text.size() - 1) << "one object on one line";
     const json_value f = read_figures(text);
+    EXPECT_NE(text.find("\"name\":\"Zone One\""), std::string::npos) << "a blank is no escape";
     EXPECT_EQ(f["list"].text, list_name);
     EXPECT_EQ(f["day"].text, "4");
     EXPECT_EQ(f["entries"].text, "15");
@@ -364,6 +365,7 @@ TEST_F(FiguresPage, LoadsInChromiumWithItsBarsAndTables) {
     const std::string& dom = view.dom;
     expect_heights_in_ratio(bar_heights(dom, "c-zones"), {12, 2}, "zones");
     expect_heights_in_ratio(bar_heights(dom, "c-regions"), {10}, "regions");
+    EXPECT_NE(dom.find(">1:10</text>", dom.find("<svg id=\"c-regions\"")), std::string::npos) << "a region by zone:region";
     expect_heights_in_ratio(bar_heights(dom, "c-reach"), {7, 6, 2}, "reach");
     expect_heights_in_ratio(bar_heights(dom, "c-protocols"), {4, 2, 2, 1, 1, 1}, "protocols");
 
