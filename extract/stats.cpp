@@ -236,12 +236,31 @@ struct reach_counts {
     void add(std::string_view speed, bool dialed, std::string_view flag_field, const char* readable) {
         (void)count_text(speeds, speed, entry, no_marks, readable);
         unsigned marks = 0;
-        for (std::size_t from = 0; from < flag_field.size();) {
-            std::size_t comma = from;
-            while (comma < flag_field.size() && flag_field[comma] != ',') ++comma;
-            marks |= count_flag(flag_field.substr(from, comma - from), readable);
-            from = comma + 1;
+        // The commas eight bytes a step, where the bytes may be read.
+        const char* text = flag_field.data();
+        std::size_t from = 0;
+        for (std::size_t at = 0; at < flag_field.size(); at += 8) {
+            std::uint64_t commas;
+            if (text + at + 8 <= readable) {
+                std::uint64_t word;
+                std::memcpy(&word, text + at, 8);
+                // Each byte's own test, with no carry from one byte to the next.
+                constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+                const std::uint64_t x = word ^ 0x2C2C2C2C2C2C2C2Cull;
+                commas = ~(((x & low7) + low7) | x) & ~low7;
+            } else {
+                commas = 0;
+                for (std::size_t k = 0; k < 8 && at + k < flag_field.size(); ++k)
+                    if (text[at + k] == ',') commas |= 0x80ull << (8 * k);
+            }
+            for (; commas != 0; commas &= commas - 1) {
+                const std::size_t comma = at + static_cast<std::size_t>(std::countr_zero(commas)) / 8;
+                if (comma >= flag_field.size()) break;
+                marks |= count_flag(flag_field.substr(from, comma - from), readable);
+                from = comma + 1;
+            }
         }
+        if (from < flag_field.size()) marks |= count_flag(flag_field.substr(from), readable);
         for (std::size_t p = 0; p < figure_protocol_count; ++p) protocols[p] += (marks >> p) & 1;
         if (marks & internet_mark) ++internet;
         else if (dialed) ++dial_up;
@@ -313,7 +332,7 @@ struct batch_counter {
     batch_counter() {
         filling->bytes.resize(batch_size + batch_slack);
         if (runs_on_one_processor()) return;  // a thread gains nothing there
-        for (int i = 0; i < 3; ++i) spare.push_back(std::make_unique<entry_batch>());
+        for (int i = 0; i < 7; ++i) spare.push_back(std::make_unique<entry_batch>());
         // The thread takes no signal sent to the process: a handler runs on
         // the program's own thread.
         sigset_t all, kept;

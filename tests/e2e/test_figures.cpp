@@ -239,6 +239,22 @@ TEST(Figures, ListTheTwentyMostUsedFlags) {
     }
 }
 
+// Flags are split at their commas alone, empty ones skipped: a dash behind
+// a comma (a byte one above it), a colon's value, a long line's last flag.
+TEST(Figures, SplitTheFlagsAtTheirCommasAlone) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.004", dos_text({";A List -- Day number 004", "Zone,1,Z,P,S,1-1,300,A,-B,,C:-,D",
+                                        ",2,N,P,S,1-1,300,--,E,,,F" + std::string(200, 'G') + ",-B"}));
+    const program_result r = run_karven(dir, {{"-q", "/INODELIST.004", "--stats", "/J", "/OFIG.JSON"}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::string flags;
+    const json_value figures = read_figures(dir.read("FIG.JSON"));
+    for (const json_value& f : figures["flags"].items)
+        flags += f["flag"].text + "=" + f["entries"].text + " ";
+    EXPECT_EQ(flags, "-B=2 --=1 A=1 C=1 D=1 E=1 F" + std::string(200, 'G') + "=1 ");
+}
+
 // ---------------------------------------------------------------- the page
 
 // The page parsed by html5lib with strict=True, which stops at the first
