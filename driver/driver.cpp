@@ -1,6 +1,7 @@
 // driver: the fixed sequence of a run.
 #include "driver/driver.hpp"
 
+#include "driver/figures_run.hpp"
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
@@ -49,6 +50,7 @@ void print_usage() {
     say("   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n");
     say("   /F<zone:net/node> /J /V\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
+    say("   --stats --html=<file>\n");
     say("   --charset=<name> --to-utf8 --help --version\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
     say("See man karven for the details.\n");
@@ -195,15 +197,16 @@ void settle_charset() {
     const bool utf8_terminal = run_output == &console && ::isatty(console.fd) && locale_charset() == "UTF-8";
     const bool convert_output = !data && (utf8_terminal || options.opt_to_utf8);
     const bool search_text = asks_search(options) && has_high_byte(options.search_text);
+    const bool page = !options.page_name.empty();  // in UTF-8
     if (options.charset != "auto") (void)choose_charset(list_chars, options.charset);
-    else if (data || convert_output || search_text || options.opt_echo) detect_charset();
+    else if (data || page || convert_output || search_text || options.opt_echo) detect_charset();
     else (void)choose_charset(list_chars, "CP437");
     if (search_text) {
         std::string text = locale_to_list(options.search_text, list_chars);
         for (char& c : text) c = static_cast<char>(list_chars.fold[static_cast<unsigned char>(c)]);
         options.search_text = text;
     }
-    if (convert_output) run_output->to_utf8 = &list_chars;
+    if (convert_output && run_output) run_output->to_utf8 = &list_chars;
 }
 
 // Names in messages to a terminal whose locale is UTF-8 are shown in
@@ -297,6 +300,13 @@ bool process() {
     warn_about_unused_selection();
     settle_charset();
     const selection chosen = selection_of_switches();
+    if (asks_for_figures(options)) {
+        const packet_setup packet = options.opt_echo && run_output ? packet_of_switches() : packet_setup{};
+        if (options.opt_echo && run_output) write_packet_header(*run_output, packet);
+        const bool counted = run_listing(false, [&] { return write_figures(nodelist_file, run_output, chosen); });
+        if (options.opt_echo && run_output && counted && !stopped()) write_message_trailer(*run_output, packet);
+        return counted;
+    }
     const entry_layout layout = choose_entry_layout(options);
     text_output& out = *run_output;
     const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};
@@ -456,6 +466,7 @@ int run_karven(int argc, char** argv) {
     if (!close_nodelist()) result = 1;
     // A run that found nothing leaves last week's listing as it was.
     if (!close_run_output(result == 0 && found)) result = 1;
+    if (!close_page_file(result == 0 && found)) result = 1;
     progress("\nKARVEN ends.\n");
     if (result == 0 && status.shortfall) return 2;
     return result;
