@@ -1,6 +1,7 @@
 // driver: the fixed sequence of a run.
 #include "driver/driver.hpp"
 
+#include "driver/changes_run.hpp"
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
@@ -48,6 +49,7 @@ void print_usage() {
     say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n");
     say("   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n");
     say("   /F<zone:net/node> /J /V\n");
+    say("   /W<old list> --changes=<old list> --only-changes\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
     say("   --charset=<name> --to-utf8 --help --version\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
@@ -297,6 +299,11 @@ bool process() {
     text_output& out = *run_output;
     const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};
     if (options.opt_echo) write_packet_header(out, packet);
+    if (options.opt_changes) {
+        const bool kept = write_changes(out, chosen);
+        if (kept && options.opt_echo && !stopped()) write_message_trailer(out, packet);
+        return kept;
+    }
     const bool records = lists_records();
     const bool listing_asked = options.net_mode || asks_search_or_every_net(options) || options.opt_find || records;
     bool found = false;
@@ -350,10 +357,10 @@ void report_console_failure() {
 
 // Reports a nodelist that could not be read to its end. Returns false then.
 bool close_nodelist() {
-    if (!is_open(nodelist_file)) return true;
+    if (!is_open(nodelist_file)) return close_old_list();
     const bool sound = !report_read_failure(nodelist_file, options.in_name);
     close_input(nodelist_file);
-    return sound;
+    return close_old_list() && sound;
 }
 
 // Closes the output; a file written beside its target takes its name only
@@ -382,8 +389,10 @@ bool close_run_output(bool keep) {
 // read. Then the nodelist and the output. Returns 0, or 1 when the run
 // must stop.
 int update_and_open_files() {
+    std::string update_start;
     if (!options.diff_names.empty()) {
         update_request request{options.diff_names, std::nullopt};
+        request.started_from = &update_start;
         if (options.have_input) request.old_list = options.in_name;
         const std::optional<std::string> updated = update_nodelist(request);
         if (!updated) return 1;
@@ -392,6 +401,7 @@ int update_and_open_files() {
         options.update_only = !asks_for_listing();
         if (options.update_only) return 0;
     }
+    if (options.opt_changes && !open_old_list(update_start)) return 1;
     return open_files();
 }
 

@@ -61,6 +61,11 @@ struct run_options {
     std::string packet_password;     // optional eighth /E value, as typed
     std::string packet_name;         // DDHHMMSS.PKT
     std::time_t packet_time = 0;     // the clock reading packet_name was made from
+
+    // /W, --changes: the changes from an old list to the run's list.
+    bool opt_changes = false;
+    std::string changes_old_name;  // the old list as typed; empty: the list /U starts from
+    bool only_changes = false;     // --only-changes: nothing is written when nothing changed
 };
 
 extern run_options options;

@@ -16,6 +16,7 @@
 #include "driver/switches.hpp"
 
 #include "driver/files.hpp"
+#include "driver/changes_run.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
 #include "packet/packet.hpp"
@@ -391,6 +392,18 @@ void read_charset(std::string_view argument) {
 
 void read_to_utf8(std::string_view) { options.opt_to_utf8 = true; }
 
+// /W<old list>: the name as typed; without one, the list /U starts from.
+void read_changes(std::string_view argument) {
+    if (has_dos_wildcard(argument)) {
+        warn("Wildcards are not allowed\n");
+        return;
+    }
+    options.opt_changes = true;
+    options.changes_old_name = file_name_value(argument);
+}
+
+void read_only_changes(std::string_view) { options.only_changes = true; }
+
 using switch_reader = void (*)(std::string_view argument);
 
 }  // namespace
@@ -442,8 +455,10 @@ constexpr switch_entry switch_table[] = {
     {'T', {}, read_terse},
     {'U', "UPDATE", read_diff_name, true},
     {'V', "CSV", read_csv},
+    {'W', "CHANGES", read_changes, true},
     {0, "CHARSET", read_charset, true},
     {0, "TO-UTF8", read_to_utf8},
+    {0, "ONLY-CHANGES", read_only_changes},
 };
 
 const switch_entry* find_switch_entry(char letter) {
@@ -585,6 +600,7 @@ void read_switches(const std::vector<std::string>& arguments) {
     // net of one zone, and must not search another zone's in its place.
     if (asks_search_or_every_net(options) && options.net_mode && !options.net_zone.empty())
         warn("WARNING /S searches the net of /N by its number: use /N%s without a zone\n\n", options.net_number);
+    check_change_switches();
 }
 
 }  // namespace karven

@@ -62,6 +62,11 @@ struct entry_gatherer {
         const entry_address address{place.zone, place.region, place.net, place.node};
         list.entries.push_back({address, copy ? keep_bytes(list, body) : body});
     }
+    listed_entries finish() {
+        list.zone_seen = choice.zone_seen;
+        list.region_seen = choice.region_seen;
+        return std::move(list);
+    }
 };
 
 // ------------------------------------------------------------ pairing
@@ -197,10 +202,14 @@ void sort_by_address(std::vector<entry_change>& changes) {
 
 }  // namespace
 
+void say_nothing_selected(const listed_entries& list, const selection& chosen) {
+    say_selection_found_nothing(chosen, list.zone_seen, list.region_seen);
+}
+
 listed_entries read_listed_entries(text_input& in, const selection& chosen) {
     entry_gatherer gatherer(chosen, true);
     while (read_line(in)) gatherer.take(line_body(line.node_line));
-    return std::move(gatherer.list);
+    return gatherer.finish();
 }
 
 listed_entries take_listed_entries(std::string_view list_text, const selection& chosen) {
@@ -213,7 +222,7 @@ listed_entries take_listed_entries(std::string_view list_text, const selection& 
         gatherer.take(line_body(list_text.substr(0, length)));
         list_text.remove_prefix(length);
     }
-    return std::move(gatherer.list);
+    return gatherer.finish();
 }
 
 std::vector<entry_change> compare_entries(std::span<const listed_entry> old_entries,

@@ -42,12 +42,16 @@ struct listed_entries {
     std::vector<std::unique_ptr<char[]>> blocks;
     std::size_t block_capacity = 0, block_used = 0;  // of the last block
     bool found_any = false;  // the selection took at least one entry (one without an address too)
+    bool zone_seen = false, region_seen = false;  // /K: how far the shrunk list got
 };
 
 // The selected entries of the list open at its start in `in`, their lines
 // copied. Reads the whole list (a read error leaves stopped_early(in));
 // says nothing.
 [[nodiscard]] listed_entries read_listed_entries(text_input& in, const selection& chosen);
+
+// Says that the selection found nothing in `list`, as the listings say it.
+void say_nothing_selected(const listed_entries& list, const selection& chosen);
 
 // The same for a list the caller holds in memory, lines ending in LF or CR
 // LF, up to a Ctrl-Z: the entries point into `list_text`, which must

@@ -20,6 +20,15 @@ struct scanned_entry {
 
 inline bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host; }
 
+// What a selection that found nothing says, in the words of the text
+// listings; `zone_seen` and `region_seen` tell how far a shrunk list got.
+inline void say_selection_found_nothing(const selection& chosen, bool zone_seen, bool region_seen) {
+    if (chosen.shrink) say_shrink_target_missing(chosen, zone_seen, region_seen);
+    else if (chosen.net_mode && !chosen.search && !chosen.every_net) say_net_missing(chosen);
+    else if (chosen.search) say_search_found_nothing(chosen);
+    else say_no_entries(chosen);
+}
+
 // What /N, /S and /K select, followed entry by entry.
 struct record_choice {
     explicit record_choice(const selection& wanted) : chosen(wanted) {}
@@ -71,12 +80,7 @@ struct record_choice {
     }
 
     // Says what was not found, in the words of the text listings.
-    void say_not_found() const {
-        if (chosen.shrink) say_shrink_target_missing(chosen, zone_seen, region_seen);
-        else if (chosen.net_mode && !chosen.search && !chosen.every_net) say_net_missing(chosen);
-        else if (chosen.search) say_search_found_nothing(chosen);
-        else say_no_entries(chosen);
-    }
+    void say_not_found() const { say_selection_found_nothing(chosen, zone_seen, region_seen); }
 };
 
 }  // namespace karven
