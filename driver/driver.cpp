@@ -3,6 +3,7 @@
 
 #include "driver/changes_run.hpp"
 #include "driver/files.hpp"
+#include "driver/history.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
 #include "driver/switches.hpp"
@@ -188,9 +189,8 @@ void detect_charset() {
     (void)choose_charset(list_chars, utf8 ? "UTF-8" : detected_code_page(sample));
 }
 
-// The list's character set, and what is converted from it: the search
-// text into it; into UTF-8 the records, and the other layouts on a UTF-8
-// terminal or with --to-utf8 (a packet keeps the list's bytes).
+}  // namespace
+
 void settle_charset() {
     const bool data = options.data != run_options::data_layout::none;
     const bool utf8_terminal = run_output == &console && ::isatty(console.fd) && locale_charset() == "UTF-8";
@@ -206,6 +206,8 @@ void settle_charset() {
     }
     if (convert_output) run_output->to_utf8 = &list_chars;
 }
+
+namespace {
 
 // Names in messages to a terminal whose locale is UTF-8 are shown in
 // UTF-8, in the named character set, cp437 until the list's is found, and
@@ -243,11 +245,14 @@ bool run_listing(bool form_feed, Listing list) {
     return listed;
 }
 
-// The packet that /E asked for, its addresses read once.
+}  // namespace
+
 packet_setup packet_of_switches() {
     return {options.echo_area, read_packet_address(options.host_zone, options.host_net, options.host_node),
             read_packet_address(options.your_zone, options.your_net, options.your_node), options.packet_password};
 }
+
+namespace {
 
 records_form records_of(run_options::data_layout data) {
     switch (data) {
@@ -258,8 +263,8 @@ records_form records_of(run_options::data_layout data) {
     return records_form::none;
 }
 
-// What the switches take from the nodelist, once the search text is in
-// the list's bytes.
+}  // namespace
+
 selection selection_of_switches() {
     selection chosen;
     chosen.opened_name = options.in_name;
@@ -282,6 +287,8 @@ selection selection_of_switches() {
     chosen.records = records_of(options.data);
     return chosen;
 }
+
+namespace {
 
 // The requested extraction functions, in their fixed order. Returns false
 // when the run found nothing of what it was asked for: then the output is
@@ -444,18 +451,20 @@ int run_karven(int argc, char** argv) {
         options.net_mode = true;
     }
     int result = argc < 2 ? 1 : 0;
+    bool found = false;
     if (result == 0 && refused) {
         // A packet asked for and refused: whatever else the run would write
         // (a listing on the terminal, the /O folder as a file name, an
         // updated nodelist) is not what was asked.
         if (options.echo_given && !options.opt_echo) say("\nNO VALID ECHO INFORMATION, NOTHING WRITTEN\n");
         else say("\nNothing read or written: a switch above was refused\n");
+    } else if (result == 0 && options.history_given) {
+        result = run_history(found);
     } else if (result == 0) {
         result = update_and_open_files();
     }
-    bool found = false;
 
-    if (result == 0 && !refused && !options.update_only) {
+    if (result == 0 && !refused && !options.update_only && !options.history_given) {
         found = process();
         check_nodelist_crc();
     }

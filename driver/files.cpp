@@ -416,6 +416,13 @@ void pause_for_return() {
     say("\n");
 }
 
+int open_history_output() {
+    run_output = nullptr;
+    // The lists of the history are known by now: /O may name none of them.
+    if (options.have_output && !options.opt_echo && is_input_file(options.out_name)) return refuse_input_as_output();
+    return select_output();
+}
+
 int open_files() {
     run_output = nullptr;
     if (select_input() != 0 || announce_archive() != 0) return 1;

@@ -404,6 +404,14 @@ void read_changes(std::string_view argument) {
 
 void read_only_changes(std::string_view) { options.only_changes = true; }
 
+// --history=FOLDER, the folder or wildcard as typed.
+void read_history(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    options.history_folder = equals == std::string_view::npos ? std::string() : std::string(argument.substr(equals + 1));
+    options.history_given = true;
+    if (options.history_folder.empty()) warn("WARNING --history names no folder of nodelists\n\n");
+}
+
 using switch_reader = void (*)(std::string_view argument);
 
 }  // namespace
@@ -459,6 +467,7 @@ constexpr switch_entry switch_table[] = {
     {0, "CHARSET", read_charset, true},
     {0, "TO-UTF8", read_to_utf8},
     {0, "ONLY-CHANGES", read_only_changes},
+    {0, "HISTORY", read_history, true},
 };
 
 const switch_entry* find_switch_entry(char letter) {

@@ -42,7 +42,8 @@ std::string describe_entry(std::string_view line) {
     return text;
 }
 
-void write_field_line(text_output& out, const std::string& address, const field_change& f) {
+void write_field_line(text_output& out, const std::string& address, const field_change& f, std::string_view prefix) {
+    put_text(out, prefix);
     if (f.field == changed_field::flag) {
         print(out, "%s  %c%s\n", address, f.new_value.empty() ? '-' : '+', f.new_value.empty() ? f.old_value : f.new_value);
         return;
@@ -51,12 +52,13 @@ void write_field_line(text_output& out, const std::string& address, const field_
     print(out, "%s  %s %s -> %s\n", address, field_name(f.field), shown(f.old_value, blanks), shown(f.new_value, blanks));
 }
 
-void write_change_line(text_output& out, const entry_change& c) {
+void write_change_line(text_output& out, const entry_change& c, std::string_view prefix = {}) {
     const std::string address = address_of(c.address);
+    if (c.kind != change_kind::changed) put_text(out, prefix);
     if (c.kind == change_kind::added || c.kind == change_kind::removed)
         print(out, "%s  %s: %s\n", address, change_name(c.kind), describe_entry(c.line));
     if (c.kind == change_kind::moved) print(out, "%s  moved from %s\n", address, address_of(c.old_address));
-    for (const field_change& f : c.fields) write_field_line(out, address, f);
+    for (const field_change& f : c.fields) write_field_line(out, address, f, prefix);
 }
 
 // The header lines in front of a change whose zone, region or net is not
@@ -164,6 +166,10 @@ void write_change_summary(text_output& out, const change_report_head& head, cons
     print(out, "Changes%s from %s to %s: %s added, %s removed, %s moved, %s changed\n\n", scope, head.old_name,
           head.new_name, std::to_string(counts.added), std::to_string(counts.removed), std::to_string(counts.moved),
           std::to_string(counts.changed));
+}
+
+void write_one_change(text_output& out, const entry_change& change, std::string_view prefix) {
+    write_change_line(out, change, prefix);
 }
 
 void write_change_lines(text_output& out, const std::vector<entry_change>& changes) {
