@@ -203,7 +203,11 @@ bool write_weekly_changes(week_source& weeks, week_list& week, text_output& out,
         previous = std::move(entries);
         previous_label = label;
     }
-    if (previous_label && !any_entry) say_nothing_selected(previous, chosen);
+    if (previous_label && !any_entry) {
+        selection in_history = chosen;
+        in_history.list_name = options.history_folder;
+        say_nothing_selected(previous, in_history);
+    }
     else if (previous_label && compared == 0) say("\nOnly one list in the history: nothing to compare it with\n");
     return compared > 0 && any_entry;
 }

@@ -87,6 +87,16 @@ int year_by_file_time(const std::string& name, int day) {
     return saved.year;
 }
 
+// The day a name's three-digit extension gives (of the archive's member
+// when it has one, else of the file); -1 when neither gives a day of a year.
+int day_of_names(const week_file& file) {
+    for (const std::string& name : {file.member, file.name}) {
+        const int day = name.empty() ? -1 : read_list_day("", name);
+        if (day >= 1 && day <= 366) return day;
+    }
+    return -1;
+}
+
 bool is_before(const week_file& a, const week_file& b) { return a.year != b.year ? a.year < b.year : a.day < b.day; }
 
 bool same_date(const week_file& a, const week_file& b) { return a.year == b.year && a.day == b.day; }
@@ -158,8 +168,7 @@ head_kind read_file_head(week_file& file, std::string& reason) {
     const std::optional<list_date> date = read_list_date(file.first_line);
     file.day = date ? date->day : -1;
     if (!date && !file.first_line.starts_with(';')) return head_kind::other;
-    if (file.day < 0) file.day = read_list_day("", file.member.empty() ? file.name : file.member);
-    if (file.day < 0) file.day = read_list_day("", file.name);
+    if (file.day < 0) file.day = day_of_names(file);
     if (file.day < 0) return file.is_diff ? head_kind::diff : head_kind::other;
     file.year = date && date->year > 0 ? date->year : year_by_file_time(file.name, file.day);
     return file.is_diff ? head_kind::diff : head_kind::list;
@@ -213,9 +222,12 @@ week_file date_made(const week_source& weeks, const week_file& diff) {
     made.first_line = diff.new_first_line;
     const std::optional<list_date> date =
         diff.new_first_line_known ? read_list_date(diff.new_first_line) : std::optional<list_date>();
-    made.day = date ? date->day : read_list_day("", diff.member.empty() ? diff.name : diff.member);
-    if (made.day < 0) made.day = read_list_day("", diff.name);
-    if (made.day < 0) made.day = (weeks.last.day + 6) % 366 + 1;
+    made.day = date ? date->day : day_of_names(diff);
+    if (made.day < 0) {
+        // Neither says: the list a week on.
+        made.day = weeks.last.day + 7;
+        if (made.day > days_in_year(weeks.last.year)) made.day -= days_in_year(weeks.last.year);
+    }
     made.year = date && date->year > 0 ? date->year : weeks.last.year + (made.day <= weeks.last.day ? 1 : 0);
     return made;
 }
