@@ -258,8 +258,8 @@ records_form records_of(run_options::data_layout data) {
     return records_form::none;
 }
 
-// What the switches take from the nodelist, once the search text is in
-// the list's bytes.
+}  // namespace
+
 selection selection_of_switches() {
     selection chosen;
     chosen.opened_name = options.in_name;
@@ -282,6 +282,8 @@ selection selection_of_switches() {
     chosen.records = records_of(options.data);
     return chosen;
 }
+
+namespace {
 
 // The requested extraction functions, in their fixed order. Returns false
 // when the run found nothing of what it was asked for: then the output is
