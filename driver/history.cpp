@@ -215,6 +215,8 @@ bool write_weekly_changes(week_source& weeks, week_list& week, text_output& out,
 // The switches a history has no use for.
 void warn_about_unused_switches() {
     if (options.opt_changes) warn("WARNING --history compares the weeks of its folder: /W is not used with it\n\n");
+    if (options.have_input || !options.diff_names.empty())
+        warn("WARNING --history reads the lists of its folder: /I and /U are not used with it\n\n");
     if (options.opt_find && (options.net_mode || asks_search_or_every_net(options)))
         warn("WARNING /F follows nodes by their address: /N, /S and /K are not used with it\n\n");
     if (options.opt_comments) warn("WARNING --history compares entries: /C is not used with it\n\n");
