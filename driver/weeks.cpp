@@ -254,15 +254,17 @@ bool give_week(week_source& weeks, const week_file& file, const std::string& pat
     return true;
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+// A stream that writes into the bytes in memory.
+void start_memory_stream(text_output& out, const week_memory& memory, const std::string& name) {
+    start_file_stream(out, ::fcntl(memory.fd, F_DUPFD_CLOEXEC, 0), name);
+}
+
+// Closes the stream into memory. Returns false, with `reason` set, when
+// it could not write all.
+bool close_memory_stream(text_output& out, std::string& reason) {
+    if (close_output(out, true)) return true;
+    reason = out.error != 0 ? std::strerror(out.error) : "it could not be kept in memory";
+    return false;
 }
 
 // The file an archive holds, unpacked into memory, whole: a damaged
@@ -276,15 +278,14 @@ memory_handle unpack(const week_file& file, std::string& reason) {
         return nullptr;
     }
     memory_handle memory = new_memory(reason);
-    std::vector<char> block(1 << 18);
-    while (memory) {
-        const long n = read_member(*in.member, block.data(), block.size(), reason);
-        if (n == 0) break;
-        if (n < 0) memory.reset();
-        else if (!write_all(memory->fd, block.data(), static_cast<std::size_t>(n))) {
-            reason = std::strerror(errno);
-            memory.reset();
-        }
+    if (memory) {
+        text_output out;
+        start_memory_stream(out, *memory, file.name);
+        std::vector<char> block(1 << 18);
+        long n = 0;
+        while ((n = read_member(*in.member, block.data(), block.size(), reason)) > 0)
+            put_bytes(out, std::string_view(block.data(), static_cast<std::size_t>(n)));
+        if (!close_memory_stream(out, reason) || n < 0) memory.reset();
     }
     close_input(in);
     return memory;
@@ -335,11 +336,14 @@ bool take_diff(week_source& weeks, std::size_t index, week_list& week) {
             reason = describe_fault(diff_fault::old_unreadable);
         } else {
             text_output out;
-            start_file_stream(out, ::fcntl(memory->fd, F_DUPFD_CLOEXEC, 0), diff.name);
+            start_memory_stream(out, *memory, diff.name);
             const diff_outcome outcome = apply_nodediff(old_list, diff_input, out);
-            const bool written = close_output(out, outcome.fault == diff_fault::none);
-            if (outcome.fault != diff_fault::none) reason = describe_fault(outcome.fault);
-            else if (!written) reason = out.error != 0 ? std::strerror(out.error) : "it could not be kept in memory";
+            if (outcome.fault != diff_fault::none) {
+                reason = describe_fault(outcome.fault);
+                close_output(out, false);
+            } else {
+                (void)close_memory_stream(out, reason);
+            }
         }
     }
     close_input(old_list);

@@ -142,6 +142,21 @@ TEST_F(WeekSource, GivesListsAndDiffWeeksInTheOrderOfTheirYearsAndDays) {
         << run.messages;
 }
 
+TEST_F(WeekSource, AnArchivedListIsUnpackedIntoItsWeek) {
+    if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "zip is not installed (Debian package zip)";
+    write_four_weeks();
+    fs::rename(folder / "NODELIST.002", folder / "JAN2.002");
+    ASSERT_EQ(std::system(("cd '" + folder.string() + "' && zip -q NODELIST.Z02 JAN2.002 && rm JAN2.002").c_str()), 0);
+    const history_run run = read_history(folder.string());
+    ASSERT_EQ(run.weeks.size(), 4u) << run.messages;
+    EXPECT_EQ(run.weeks[2].name, "NODELIST.Z02");
+    EXPECT_EQ(run.weeks[2].origin, week_origin::archive);
+    EXPECT_EQ(run.weeks[2].text, jan2.bytes());
+    // The week after is made from the unpacked list by its diff.
+    EXPECT_EQ(run.weeks[3].text, jan9.bytes());
+    EXPECT_FALSE(run.shortfall) << run.messages;
+}
+
 TEST_F(WeekSource, AFolderOfOneListAndItsDiffsIsEveryWeek) {
     write_file(folder / "NODELIST.353", dec19.bytes());
     write_file(folder / "NODEDIFF.360", make_diff(dec19, dec26));
