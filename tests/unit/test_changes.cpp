@@ -96,8 +96,9 @@ TEST(CompareEntries, ListsOfDifferentZonesCompareByAddress) {
         "Zone,2,Europe,Europe,Z2C,-Unpublished-,300,CM\n"
         "Host,5020,Net_5020,Town,NC,-Unpublished-,300\n"
         ",1200,Station,Moscow,Ivan_Petrov,7-495-111-2233,33600\n";
+    const std::string both = zone2 + zone1;
     const listed_entries a = take_listed_entries(zone1, {});
-    const listed_entries b = take_listed_entries(zone2 + zone1, {});
+    const listed_entries b = take_listed_entries(both, {});
     EXPECT_EQ(describe(compare_entries(a.entries, b.entries)),
               (std::vector<std::string>{"added 2:2/0", "added 2:5020/0", "added 2:5020/1200"}))
         << "1:5020/1200 is unchanged: its twin of zone 2 is another node";
