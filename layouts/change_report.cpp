@@ -139,9 +139,10 @@ void csv_row(text_output& out, std::string_view date, bool with_date, const char
     put_bytes(out, ",");
     put_bytes(out, address);
     put_bytes(out, ",");
-    put_bytes(out, from);
+    // Empty cells are no bytes at all (an empty view may have no data).
+    if (!from.empty()) put_bytes(out, from);
     put_bytes(out, ",");
-    put_bytes(out, field);
+    if (!field.empty()) put_bytes(out, field);
     put_bytes(out, ",");
     write_csv_text(out, old_value, blanks);
     put_bytes(out, ",");
