@@ -94,6 +94,39 @@ TEST_F(History, EveryWeeksChangesAreThoseOfTheComparisonOfTheTwoLists) {
     }
 }
 
+// The rows of a history by the date in their first column, the column
+// taken out; the header row of /W's own rows.
+std::map<std::string, std::string> rows_by_date(const std::string& rows) {
+    std::map<std::string, std::string> weeks;
+    std::istringstream in(rows);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "date,change,address,from,field,old,new\r");
+    while (std::getline(in, line)) {
+        const std::size_t comma = line.find(',');
+        weeks[line.substr(0, comma)] += line.substr(comma + 1) + "\n";
+    }
+    return weeks;
+}
+
+TEST_F(History, EveryWeeksRowsAreThoseOfTheComparison) {
+    const generated_weeks weeks = make_weeks(dir);
+    ASSERT_TRUE(run_in(dir, "mkdir lists && cp L0 lists/NODELIST.350 && cp D1 lists/NODEDIFF.357 && cp D2 lists/NODEDIFF.364"));
+    const program_result history = run({"--history", "lists", "/V", "-Q", "/Ohistory.csv"});
+    ASSERT_EQ(history.status, 0) << history.console;
+    const std::map<std::string, std::string> found = rows_by_date(dir.read("history.csv"));
+    EXPECT_EQ(found.size(), 2u);
+    const std::string dates[] = {"2022-12-23", "2022-12-30"};
+    for (std::size_t week = 1; week <= 2; ++week) {
+        const program_result compared = run({"/I" + weeks.lists[week], "/W" + weeks.lists[week - 1], "/V", "-Q", "/Opair.csv"});
+        ASSERT_EQ(compared.status, 0) << compared.console;
+        std::string expected = dir.read("pair.csv");
+        expected.erase(0, expected.find('\n') + 1);  // the header row
+        const auto it = found.find(dates[week - 1]);
+        EXPECT_EQ(it == found.end() ? std::string() : it->second, expected) << dates[week - 1];
+    }
+}
+
 TEST_F(History, AListThatCannotBeReadIsWarnedOfOnceAndPassedOver) {
     const generated_weeks weeks = make_weeks(dir);
     ASSERT_TRUE(run_in(dir, "mkdir lists && cp L0 lists/NODELIST.350 && cp L1 lists/NODELIST.357 && cp L2 lists/NODELIST.364"));
