@@ -157,6 +157,28 @@ TEST_F(History, ADiffThatFitsNoListIsWarnedOfAndSkipped) {
     EXPECT_EQ(dir.read("lost.txt"), dir.read("sound.txt"));
 }
 
+// The memory of a history of 40 weeks is about that of one of 4: only the
+// weeks being compared are held.
+TEST_F(History, MemoryStaysFlatOverTheWeeks) {
+    dir.write("W0", generated_nodelist("1M", 7));
+    ASSERT_TRUE(run_in(dir, "mkdir short long && cp W0 short/NODELIST.001 && cp W0 long/NODELIST.001"));
+    for (int i = 1; i < 40; ++i) {
+        const std::string diff = "NODEDIFF." + std::to_string(100 + i).substr(1);
+        ASSERT_TRUE(run_in(dir, std::string("'") + KARVEN_MAKE_NODEDIFF + "' W" + std::to_string(i - 1) + " W" + std::to_string(i) +
+                                    " long/" + diff + " " + std::to_string(i) + (i < 4 ? " && cp long/" + diff + " short/" : "")));
+    }
+    auto peak = [&](const char* folder) {
+        const program_result result =
+            run_karven(dir, {.args = {"--history", folder, "/J", "-Q", "/Oout.json"}, .clock = "2023-01-09 12:00:00", .measure_memory = true});
+        EXPECT_EQ(result.status, 0) << folder << ": " << result.console;
+        return result.max_rss_kb;
+    };
+    const long short_history = peak("short"), long_history = peak("long");
+    // The allocator's pools settle within the first weeks (a megabyte or
+    // two); a list of 1 MB kept a week would be 36 MB more.
+    EXPECT_LT(long_history, short_history + 4096) << long_history << " KiB for 40 weeks, " << short_history << " KiB for 4";
+}
+
 // A net of three weeks: node 102/2 gets a new phone and the IBN flag,
 // goes Down, then is removed; 102/3 comes in the second week.
 TEST_F(History, ANodesHistoryIsDatedLineByLine) {
