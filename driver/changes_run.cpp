@@ -16,8 +16,8 @@ namespace {
 text_input old_list_file;
 std::string old_list_name;  // as opened
 
-// What of the lists is compared, in the summary's words; empty for the
-// whole list.
+}  // namespace
+
 std::string scope_of(const selection& chosen) {
     if (chosen.shrink) {
         std::string scope = "zone " + chosen.shrink_zone;
@@ -30,6 +30,8 @@ std::string scope_of(const selection& chosen) {
     if (chosen.net_mode && !chosen.every_net) return net;
     return {};
 }
+
+namespace {
 
 // The switches a comparison has no use for.
 void warn_about_unused_switches() {

@@ -190,7 +190,8 @@ bool write_weekly_changes(week_source& weeks, week_list& week, text_output& out,
         if (previous_label) {
             const std::vector<entry_change> changes = compare_entries(previous.entries, entries.entries);
             if (compared > 0 && chosen.records == records_form::none) put_text(out, "\n");
-            write_changes_as_asked(out, {shown_label(*previous_label), shown_label(label), {}}, changes, label.date, compared == 0);
+            write_changes_as_asked(out, {shown_label(*previous_label), shown_label(label), scope_of(chosen)}, changes, label.date,
+                                   compared == 0);
             ++compared;
         }
         previous = std::move(entries);

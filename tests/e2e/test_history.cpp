@@ -224,6 +224,23 @@ TEST_F(History, ANodesHistoryIsDatedLineByLine) {
     EXPECT_THAT(without_cr(dir.read("node.json")),
                 HasSubstr("{\"history\":\"1:102/2\",\"lists\":4,\"listed\":3,\"first\":\"2014-12-26\",\"first_list\":"
                           "\"NODELIST.361\",\"last\":\"2015-01-09\",\"last_list\":\"NODELIST.009\"}\n"));
+    // The weeks of the net: each week's report, headed by its two lists.
+    const program_result net = run({"--history", "lists", "/N102", "-Q", "/Onet.txt"});
+    ASSERT_EQ(net.status, 0) << net.console;
+    const std::string weeks_of_net =
+              "Changes in net 102 from NODELIST.361 of 2014-12-26 to NODELIST.002 of 2015-01-02: 0 added, 0 removed, 0 moved, 1 changed\n"
+              "\n"
+              "Zone 1\n"
+              "Net 102\n"
+              "1:102/2  phone 1-555-0001 -> 1-555-0002\n"
+              "\n"
+              "Changes in net 102 from NODELIST.002 of 2015-01-02 to NODELIST.009 of 2015-01-09: 0 added, 0 removed, 0 moved, 1 changed\n"
+              "\n"
+              "Zone 1\n"
+              "Net 102\n"
+              "1:102/2  keyword (none) -> Down\n"
+              "1:102/2  +IBN\n";
+    EXPECT_EQ(without_cr(dir.read("net.txt")).substr(0, weeks_of_net.size()), weeks_of_net);
     // A node that no list holds: said, and the run ends with status 2.
     const program_result missing = run({"--history", "lists", "/F1:102/9", "-Q", "/Omissing.txt"});
     EXPECT_EQ(missing.status, 2);
