@@ -168,8 +168,10 @@ TEST_F(History, MemoryStaysFlatOverTheWeeks) {
                                     " long/" + diff + " " + std::to_string(i) + (i < 4 ? " && cp long/" + diff + " short/" : "")));
     }
     auto peak = [&](const char* folder) {
-        const program_result result =
-            run_karven(dir, {.args = {"--history", folder, "/J", "-Q", "/Oout.json"}, .clock = "2023-01-09 12:00:00", .measure_memory = true});
+        // A sanitized build would keep the freed blocks in its quarantine.
+        const program_result result = run_karven(
+            dir, {.args = {"--history", folder, "/J", "-Q", "/Oout.json"}, .clock = "2023-01-09 12:00:00", .measure_memory = true,
+                  .runner = {"env", "ASAN_OPTIONS=verify_asan_link_order=0:quarantine_size_mb=0"}});
         EXPECT_EQ(result.status, 0) << folder << ": " << result.console;
         return result.max_rss_kb;
     };
