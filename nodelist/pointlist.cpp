@@ -1,0 +1,252 @@
+// nodelist/pointlist: Boss and Point lines followed line by line.
+#include "nodelist/pointlist.hpp"
+
+#include "nodelist/address.hpp"
+#include "nodelist/place.hpp"
+#include "nodelist/tokenizer.hpp"
+#include "platform/bytes.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <tuple>
+#include <unordered_map>
+
+namespace karven {
+
+namespace {
+
+// `field` is `word` (upper case) in any letter case.
+bool is_word(std::string_view field, std::string_view word) {
+    return field.size() == word.size() && matches_at(field.data(), word);
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The first field of a line: its keyword.
+std::string_view keyword_of(std::string_view body) { return body.substr(0, std::min(body.find(','), body.size())); }
+
+// The kind of a nodelist keyword written in any letter case.
+entry_kind kind_in_any_case(std::string_view keyword) {
+    static constexpr std::string_view words[] = {"ZONE", "REGION", "HOST", "HUB", "PVT", "HOLD", "DOWN"};
+    static constexpr entry_kind kinds[] = {entry_kind::zone, entry_kind::region, entry_kind::host, entry_kind::hub,
+                                           entry_kind::pvt,  entry_kind::hold,   entry_kind::down};
+    if (keyword.empty()) return entry_kind::node;
+    for (std::size_t i = 0; i < std::size(words); ++i)
+        if (is_word(keyword, words[i])) return kinds[i];
+    return entry_kind::other;
+}
+
+// The lines of `bytes` one by one, without their line ends; the last may
+// be cut.
+template <typename Visit>
+void each_line(std::span<const char> bytes, Visit visit) {
+    const std::string_view text(bytes.data(), bytes.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (!visit(line_body(text.substr(at, end - at + (end < text.size())))) ) return;
+        at = end + 1;
+    }
+}
+
+std::uint64_t point_key(int zone, int net, int node, int number) {
+    const auto part = [](int v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
+    return part(zone) << 48 | part(net) << 32 | part(node) << 16 | part(number);
+}
+
+// The boss the lines stand under.
+struct boss_address {
+    int zone = -1, net = -1, node = -1;
+    bool known() const { return zone >= 0 && net >= 0 && node >= 0; }
+};
+
+// One list read line by line. Until a Boss or a Point line tells the
+// format, entry lines wait: they are points without a boss in Boss
+// format, and context in Point format.
+struct pointlist_reading {
+    point_table& table;
+    pointlist_file& file;
+    std::size_t file_index;
+    int zone;  // of a Point-format list before its Zone line
+    boss_address boss;
+    node_place place;  // Point format: where the node lines stand
+    bool boss_has_points = false;
+    std::unordered_map<std::uint64_t, std::size_t> lines_of_points;  // the points of this list, by address
+    struct waiting_line {
+        std::size_t number;
+        std::string body;
+    };
+    std::vector<waiting_line> waiting;
+
+    void skip(point_fault_kind kind, std::size_t line_number, std::string_view field, std::size_t first_line = 0) {
+        ++file.skipped;
+        if (file.faults.size() < shown_point_faults) file.faults.push_back({kind, line_number, std::string(field), first_line});
+    }
+
+    void set_boss(boss_address address) {
+        boss = address;
+        boss_has_points = false;
+    }
+
+    void read_boss_line(const entry_text& e, std::size_t line_number) {
+        const std::string_view field = trimmed(e.number);
+        node_address a;
+        if (!parse_address(field, a) || a.had_domain || (a.had_point && a.point != 0)) {
+            skip(point_fault_kind::bad_boss, line_number, field);
+            set_boss({});
+            return;
+        }
+        set_boss({a.zone < 0 ? zone : a.zone, a.net, a.node});
+    }
+
+    // A node line of Point format: the boss of the Point lines behind it.
+    void read_node_line(const entry_text& e) {
+        const entry_kind kind = kind_in_any_case(e.keyword);
+        move_to_entry(place, e, kind, read_number(trimmed(e.number)));
+        if (place.zone < 0 && zone >= 0 && place.net >= 0) file.zone_assumed = true;
+        set_boss({place.zone < 0 ? zone : place.zone, place.net, place.node});
+    }
+
+    void read_point_line(std::string_view body, const entry_text& e, std::size_t line_number) {
+        if (!boss.known()) {
+            skip(point_fault_kind::no_boss, line_number, {});
+            return;
+        }
+        const std::string_view field = trimmed(e.number);
+        const int number = read_number(field);
+        if (number < 1) {
+            skip(point_fault_kind::bad_number, line_number, field);
+            return;
+        }
+        const auto [at, fresh] = lines_of_points.try_emplace(point_key(boss.zone, boss.net, boss.node, number), line_number);
+        if (!fresh) {
+            skip(point_fault_kind::repeated_number, line_number, field, at->second);
+            return;
+        }
+        table.points.push_back({boss.zone, boss.net, boss.node, number, std::string(body), file_index, line_number});
+        ++file.points;
+        if (!boss_has_points) ++file.bosses;
+        boss_has_points = true;
+    }
+
+    void read_entry(std::string_view body, std::size_t line_number) {
+        const entry_text e = split_entry(body);
+        const bool boss_line = is_word(trimmed(e.keyword), "BOSS");
+        const bool point_line = is_word(trimmed(e.keyword), "POINT");
+        if (file.format == pointlist_format::none) {
+            if (!boss_line && !point_line) {
+                waiting.push_back({line_number, std::string(body)});
+                return;
+            }
+            file.format = boss_line ? pointlist_format::boss : pointlist_format::point;
+            for (const waiting_line& w : waiting) read_entry(w.body, w.number);
+            waiting.clear();
+        }
+        if (boss_line) read_boss_line(e, line_number);
+        else if (point_line || file.format == pointlist_format::boss) read_point_line(body, e, line_number);
+        else read_node_line(e);
+    }
+};
+
+}  // namespace
+
+std::string_view describe_format(pointlist_format format) {
+    switch (format) {
+        case pointlist_format::boss: return "Boss format";
+        case pointlist_format::point: return "Point format";
+        case pointlist_format::none: break;
+    }
+    return {};
+}
+
+pointlist_format recognise_pointlist(std::span<const char> first_bytes) {
+    pointlist_format found = pointlist_format::none;
+    each_line(first_bytes, [&](std::string_view body) {
+        const std::string_view keyword = trimmed(keyword_of(body));
+        if (is_word(keyword, "BOSS")) found = pointlist_format::boss;
+        else if (is_word(keyword, "POINT")) found = pointlist_format::point;
+        return found == pointlist_format::none;
+    });
+    return found;
+}
+
+int first_zone_in(std::span<const char> first_bytes) {
+    int zone = -1;
+    each_line(first_bytes, [&](std::string_view body) {
+        const entry_text e = split_entry(body);
+        if (!is_word(trimmed(e.keyword), "ZONE")) return true;
+        zone = read_number(trimmed(e.number));
+        return false;
+    });
+    return zone;
+}
+
+const pointlist_file& read_pointlist(text_input& in, const std::string& name, int zone, point_table& table) {
+    table.files.push_back({});
+    pointlist_file& file = table.files.back();
+    file.name = name;
+    pointlist_reading reading{table, file, table.files.size() - 1, zone, {}, {}, false, {}, {}};
+    for (std::size_t number = 1; read_line(in); ++number) {
+        const std::string_view body = line_body(line.node_line);
+        if (trimmed(body).empty() || body[0] == ';') continue;
+        reading.read_entry(body, number);
+    }
+    if (crc_differs(in.crc)) {
+        file.crc_differs = true;
+        file.crc = in.crc.value;
+        file.stated_crc = in.crc.stated;
+        file.stated_digits = in.crc.stated_digits;
+    }
+    return file;
+}
+
+namespace {
+
+auto point_order(const point_entry& p) { return std::tuple(p.zone, p.net, p.node, p.number); }
+
+}  // namespace
+
+void finish_point_table(point_table& table) {
+    std::vector<point_entry>& points = table.points;
+    std::stable_sort(points.begin(), points.end(),
+                     [](const point_entry& a, const point_entry& b) { return point_order(a) < point_order(b); });
+    // Within one list a number is taken once; the same point in a later
+    // list (a region's list beside its zone's) is the earlier list's.
+    const auto kept = std::unique(points.begin(), points.end(), [&](const point_entry& a, const point_entry& b) {
+        if (point_order(a) != point_order(b)) return false;
+        ++table.files[b.file].given_before;
+        return true;
+    });
+    points.erase(kept, points.end());
+}
+
+std::span<const point_entry> points_of(const point_table& table, int zone, int net, int node) {
+    const auto boss = std::tuple(zone, net, node);
+    const auto first = std::lower_bound(table.points.begin(), table.points.end(), boss, [](const point_entry& p, const auto& b) {
+        return std::tuple(p.zone, p.net, p.node) < b;
+    });
+    auto last = first;
+    while (last != table.points.end() && std::tuple(last->zone, last->net, last->node) == boss) ++last;
+    return {first, last};
+}
+
+const point_entry* find_point(const point_table& table, int zone, int net, int node, int number) {
+    if (zone < 0) {
+        for (const point_entry& p : table.points)
+            if (p.net == net && p.node == node && p.number == number) return &p;
+        return nullptr;
+    }
+    const auto wanted = std::tuple(zone, net, node, number);
+    const auto at = std::lower_bound(table.points.begin(), table.points.end(), wanted,
+                                     [](const point_entry& p, const auto& w) { return point_order(p) < w; });
+    return at != table.points.end() && point_order(*at) == wanted ? &*at : nullptr;
+}
+
+std::string format_point_address(int zone, int net, int node, int number) {
+    return format_address(zone, net, node) + "." + std::to_string(number);
+}
+
+}  // namespace karven
