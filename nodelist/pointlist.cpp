@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <tuple>
-#include <unordered_map>
 
 namespace karven {
 
@@ -60,9 +59,15 @@ void each_line(std::span<const char> bytes, Visit visit) {
     }
 }
 
-std::uint64_t point_key(int zone, int net, int node, int number) {
-    const auto part = [](int v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
-    return part(zone) << 48 | part(net) << 32 | part(node) << 16 | part(number);
+// Counts a skipped line; the first few are kept, in the order of their lines.
+void add_fault(pointlist_file& file, point_fault fault) {
+    ++file.skipped;
+    auto& faults = file.faults;
+    const auto at = std::upper_bound(faults.begin(), faults.end(), fault.line_number,
+                                     [](std::size_t line, const point_fault& f) { return line < f.line_number; });
+    if (at - faults.begin() >= static_cast<std::ptrdiff_t>(shown_point_faults)) return;
+    faults.insert(at, std::move(fault));
+    if (faults.size() > shown_point_faults) faults.pop_back();
 }
 
 constexpr std::size_t text_block_size = std::size_t(1) << 20;
@@ -99,17 +104,13 @@ struct pointlist_reading {
     boss_address boss;
     node_place place;  // Point format: where the node lines stand
     bool boss_has_points = false;
-    std::unordered_map<std::uint64_t, std::size_t> lines_of_points;  // the points of this list, by address
     struct waiting_line {
         std::size_t number;
         std::string body;
     };
     std::vector<waiting_line> waiting;
 
-    void skip(point_fault_kind kind, std::size_t line_number, std::string_view field, std::size_t first_line = 0) {
-        ++file.skipped;
-        if (file.faults.size() < shown_point_faults) file.faults.push_back({kind, line_number, std::string(field), first_line});
-    }
+    void skip(point_fault_kind kind, std::size_t line_number, std::string_view field) { add_fault(file, {kind, line_number, std::string(field), 0}); }
 
     void set_boss(boss_address address) {
         boss = address;
@@ -144,11 +145,6 @@ struct pointlist_reading {
         const int number = read_number(field);
         if (number < 1) {
             skip(point_fault_kind::bad_number, line_number, field);
-            return;
-        }
-        const auto [at, fresh] = lines_of_points.try_emplace(point_key(boss.zone, boss.net, boss.node, number), line_number);
-        if (!fresh) {
-            skip(point_fault_kind::repeated_number, line_number, field, at->second);
             return;
         }
         table.points.push_back({boss.zone, boss.net, boss.node, number, keep_text(table, body), file_index, line_number});
@@ -218,7 +214,9 @@ const pointlist_file& read_pointlist(text_input& in, const std::string& name, in
     table.files.push_back({});
     pointlist_file& file = table.files.back();
     file.name = name;
-    pointlist_reading reading{table, file, table.files.size() - 1, zone, {}, {}, false, {}, {}};
+    pointlist_reading reading{table, file, table.files.size() - 1, zone, {}, {}, false, {}};
+    // Room for a point in every 48 bytes, more than a list holds.
+    if (in.kind == file_kind::text && in.sized) table.points.reserve(table.points.size() + static_cast<std::size_t>(in.size_at_open) / 48);
     for (std::size_t number = 1; read_line(in); ++number) {
         const std::string_view body = line_body(line.node_line);
         if (trimmed(body).empty() || body[0] == ';') continue;
@@ -243,11 +241,18 @@ void finish_point_table(point_table& table) {
     std::vector<point_entry>& points = table.points;
     std::stable_sort(points.begin(), points.end(),
                      [](const point_entry& a, const point_entry& b) { return point_order(a) < point_order(b); });
-    // Within one list a number is taken once; the same point in a later
-    // list (a region's list beside its zone's) is the earlier list's.
+    // Within one list a number is taken once, on its first line; the same
+    // point in a later list (a region's list beside its zone's) is the
+    // earlier list's.
     const auto kept = std::unique(points.begin(), points.end(), [&](const point_entry& a, const point_entry& b) {
         if (point_order(a) != point_order(b)) return false;
-        ++table.files[b.file].given_before;
+        pointlist_file& file = table.files[b.file];
+        if (a.file != b.file) {
+            ++file.given_before;
+            return true;
+        }
+        --file.points;
+        add_fault(file, {point_fault_kind::repeated_number, b.line_number, std::to_string(b.number), a.line_number});
         return true;
     });
     points.erase(kept, points.end());

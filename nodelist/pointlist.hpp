@@ -111,13 +111,16 @@ struct point_table {
 // Reads the list open as `in` (from its start to its end) into `table`,
 // as the file `name`; `zone` is the zone of a Point-format list's points
 // before (or without) a Zone line. Returns what was read from it, also
-// added to table.files. A read failure leaves `in` failed: its points so
+// added to table.files; a number that a boss has twice is found by
+// finish_point_table. A read failure leaves `in` failed: its points so
 // far are kept.
 const pointlist_file& read_pointlist(text_input& in, const std::string& name, int zone, point_table& table);
 
 // Puts the points in the order of their bosses and numbers once every
-// list is read. A point that an earlier list of the run gave already is
-// dropped (counted in the later list's given_before).
+// list is read. A number that a boss has twice in one list is kept from
+// its first line, the later lines skipped (faults of that list); a point
+// that an earlier list of the run gave already is dropped (counted in the
+// later list's given_before).
 void finish_point_table(point_table& table);
 
 // The points of the boss zone:net/node, in the order of their numbers.
