@@ -102,6 +102,12 @@ const std::vector<shape_case> shapes = {
      pointlist_format::point,
      {"5:5020/1200.1 Point P2 @3"},
      5},
+    // A Boss without a zone is in the list's zone; zone 0 is kept as written.
+    {"boss_without_zone",
+     {"Boss,5020/1200", ",1,A,B,C,-Unpublished-,300", "Boss,0:5020/1", ",2,D,E,F,-Unpublished-,300"},
+     pointlist_format::boss,
+     {"0:5020/1.2  D @4", "5:5020/1200.1  A @2"},
+     5},
     {"no_pointlist",
      {";A nodelist", "Zone,2,Zone_Two,Europe,Z,-Unpublished-,300", ",1,A,B,C,-Unpublished-,300"},
      pointlist_format::none,
