@@ -223,6 +223,18 @@ TEST(PointlistFaults, ManyAreCountedAndTheFirstKept) {
     EXPECT_EQ(read.faults[2].first_line, 4u);
     EXPECT_EQ(read.faults.back().line_number, 7u);
     EXPECT_EQ(read.points, 2u);
+
+    // Lines before the first Boss line are counted alike, none of them kept.
+    std::vector<std::string> orphans(2000, ",1,A,B,C,D,300");
+    orphans.insert(orphans.end(), {"Boss,2:5020/1", ",1,A,B,C,D,300"});
+    const pointlist_file& early = read_file(folder.write("PTS.005", joined(orphans, "\n")), table);
+    finish_point_table(table);
+    EXPECT_EQ(early.skipped, 2000u);
+    ASSERT_EQ(early.faults.size(), shown_point_faults);
+    EXPECT_EQ(early.faults.back().kind, point_fault_kind::no_boss);
+    EXPECT_EQ(early.faults.back().line_number, shown_point_faults);
+    EXPECT_EQ(early.points, 1u);
+    EXPECT_FALSE(early.zone_assumed);
 }
 
 TEST(PointTable, FindsTheBossesPointsAndOnePointAcrossLists) {
