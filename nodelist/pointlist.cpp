@@ -125,7 +125,8 @@ struct pointlist_reading {
     void read_boss_line(const line_start& e, std::size_t line_number) {
         const std::string_view field = trimmed(e.number);
         node_address a;
-        if (!parse_address(field, a) || a.had_domain || (a.had_point && a.point != 0)) {
+        // "@fidonet" behind it names the network, and is dropped.
+        if (!parse_address(field, a) || (a.had_point && a.point != 0)) {
             skip(point_fault_kind::bad_boss, line_number, field);
             set_boss({});
             return;
