@@ -5,6 +5,7 @@
 #include "driver/changes_run.hpp"
 #include "driver/files.hpp"
 #include "driver/history.hpp"
+#include "driver/points.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
 #include "driver/switches.hpp"
@@ -33,6 +34,8 @@ namespace karven {
 
 namespace {
 
+run_pointlists pointlists;  // what the run read of its pointlists
+
 // "Www Mmm DD HH:MM:SS YYYY\n"
 std::string format_greeting_time(const local_time& t) {
     char text[64];
@@ -53,6 +56,7 @@ void print_usage() {
     say("   /F<zone:net/node> /J /V\n");
     say("   /W<old list> --changes=<old list> --only-changes\n");
     say("   --history=<folder or wildcard>\n");
+    say("   /X<pointlist> --points=<pointlist> --points-zone=<zone>\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
     say("   --stats --html=<file>\n");
     say("   --charset=<name> --to-utf8 --help --version\n\n");
@@ -94,6 +98,8 @@ int answer_help_or_version(int argc, char** argv) {
 
 void reset_run() {
     reset_run_options();
+    reset_run_points();
+    pointlists = run_pointlists{};
     reset_messages();
     reset_line_state();
     close_input(nodelist_file);
@@ -297,6 +303,8 @@ selection selection_of_switches() {
     chosen.comment_kinds = options.comment_kinds;
     chosen.find_addresses = options.find_addresses;
     chosen.records = records_of(options.data);
+    chosen.points = pointlists.read ? &run_points : nullptr;
+    chosen.list_is_pointlist = pointlists.nodelist_is_pointlist;
     return chosen;
 }
 
@@ -411,24 +419,29 @@ bool close_run_output(bool keep) {
     return false;
 }
 
-// The /U update, before any file is opened: the list it makes is the one
-// read. Then the nodelist and the output. Returns 0, or 1 when the run
+// The /U update, before any file is opened: the lists it makes are the
+// ones read. Then the nodelist and the output. Returns 0, or 1 when the run
 // must stop.
 int update_and_open_files() {
     std::string update_start;
     if (!options.diff_names.empty()) {
-        update_request request{options.diff_names, std::nullopt};
+        update_request request{options.diff_names, std::nullopt, options.point_names};
         request.started_from = &update_start;
         if (options.have_input) request.old_list = options.in_name;
-        const std::optional<std::string> updated = update_nodelist(request);
+        const std::optional<update_result> updated = update_lists(request);
         if (!updated) return 1;
-        options.in_name = *updated;
-        options.have_input = true;
+        if (updated->nodelist) {
+            options.in_name = *updated->nodelist;
+            options.have_input = true;
+        }
+        if (!updated->point_lists.empty()) options.point_names = updated->point_lists;
         options.update_only = !asks_for_listing();
         if (options.update_only) return 0;
     }
     if (options.opt_changes && !open_old_list(update_start)) return 1;
-    return open_files();
+    if (const int opened = open_files(); opened != 0) return opened;
+    // The pointlists are read with the nodelist open, whose zone they may take.
+    return asks_for_extraction() && !read_run_pointlists(pointlists) ? abort_run() : 0;
 }
 
 }  // namespace

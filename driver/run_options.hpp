@@ -60,6 +60,8 @@ struct run_options {
     bool update_only = false;             // the run ends once the nodelist is updated
     std::string history_folder;      // --history: the folder or wildcard of the weekly lists, as typed
     bool history_given = false;      // a --history switch was read
+    std::vector<std::string> point_names;  // --points, /X: the pointlists to read, as typed (wildcards kept)
+    int points_zone = -1;                  // --points-zone: the zone of a pointlist without a Zone line; -1: none given
     std::string packet_password;     // optional eighth /E value, as typed
     bool opt_stats = false;          // --stats: the selected entries counted, not listed
     std::string page_name;           // --html: the page of figures, as typed; empty when none

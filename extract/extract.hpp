@@ -10,6 +10,7 @@
 #include "layouts/layouts.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/place.hpp"
+#include "nodelist/pointlist.hpp"
 #include "platform/output.hpp"
 
 #include <cstddef>
@@ -39,6 +40,8 @@ struct selection {
     std::string comment_kinds;   // /C: kind letters of the comments to copy
     std::vector<std::string> find_addresses;  // /F values, as typed
     records_form records = records_form::none;  // /J, /V
+    const point_table* points = nullptr;  // the points of the run's pointlists; null when none was read
+    bool list_is_pointlist = false;       // the nodelist read is a pointlist: it has no nodes to look up
 };
 
 // One net under its header line, or with /K a shrunk nodelist of a zone, a
@@ -75,7 +78,9 @@ bool visit_selected_entries(text_input& in, const selection& chosen, int& day, c
 
 // A node card (or with /J, /V a record) for each entry whose address is
 // one of the /F addresses, and a message for each address that is not in
-// the nodelist. Returns false when none was found.
+// the nodelist. With pointlists read, a point's address gives the point's
+// card, its boss looked up in the nodelist, and a node card ends with the
+// node's points. Returns false when none was found.
 bool find_nodes(text_input& in, text_output& out, const selection& chosen);
 
 // Where the search text (upper case, in the list's bytes) first stands in

@@ -65,7 +65,8 @@ bool parse_address(std::string_view text, node_address& address) {
     if (pos == text.size()) return true;
     ++pos;  // the "." of a point
     address.had_point = true;
-    return read_part(text, pos, "") >= 0;
+    address.point = read_part(text, pos, "");
+    return address.point >= 0;
 }
 
 std::string format_address(int zone, int net, int node) {

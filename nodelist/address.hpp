@@ -14,7 +14,8 @@ struct node_address {
     int zone = -1;  // -1: any zone
     int net = -1;
     int node = 0;
-    bool had_point = false;   // a ".point" was typed, and dropped
+    bool had_point = false;   // a ".point" was typed: the nodelist does not list it
+    int point = 0;            // its number
     bool had_domain = false;  // an "@domain" was typed, and dropped
 };
 

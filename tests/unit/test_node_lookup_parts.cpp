@@ -62,6 +62,9 @@ TEST(TypedAddress, ReadsEachFormAndRefusesTheRest) {
         EXPECT_EQ(a.had_point, c.point) << c.text;
         EXPECT_EQ(a.had_domain, c.domain) << c.text;
     }
+    node_address point;
+    ASSERT_TRUE(parse_address("2:5020/1200.17", point));
+    EXPECT_EQ(point.point, 17);
     EXPECT_EQ(format_address(2, 5020, 1200), "2:5020/1200");
     EXPECT_EQ(format_address(-1, 5020, 0), "5020/0");
 }
