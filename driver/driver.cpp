@@ -1,6 +1,7 @@
 // driver: the fixed sequence of a run.
 #include "driver/driver.hpp"
 
+#include "driver/database_run.hpp"
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
@@ -49,7 +50,8 @@ void print_usage() {
     say("   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n");
     say("   /F<zone:net/node> /J /V\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
-    say("   --charset=<name> --to-utf8 --help --version\n\n");
+    say("   --charset=<name> --to-utf8 --help --version\n");
+    say("   --sqlite=<database>\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
     say("See man karven for the details.\n");
 }
@@ -93,6 +95,7 @@ void reset_run() {
     close_input(nodelist_file);
     nodelist_file = text_input{};
     if (is_open(output_file_stream)) close_output(output_file_stream, false);
+    (void)close_run_database(false);
     output_file_stream = text_output{};
     run_output = nullptr;
     // A terminal that failed in an earlier run starts again with no failure.
@@ -190,7 +193,7 @@ void detect_charset() {
 // text into it; into UTF-8 the records, and the other layouts on a UTF-8
 // terminal or with --to-utf8 (a packet keeps the list's bytes).
 void settle_charset() {
-    const bool data = options.data != run_options::data_layout::none;
+    const bool data = options.data != run_options::data_layout::none || options.opt_sqlite;
     const bool utf8_terminal = run_output == &console && ::isatty(console.fd) && locale_charset() == "UTF-8";
     const bool convert_output = !data && !options.opt_echo && (utf8_terminal || options.opt_to_utf8);
     const bool search_text = asks_search(options) && has_high_byte(options.search_text);
@@ -281,6 +284,13 @@ selection selection_of_switches() {
     return chosen;
 }
 
+// --sqlite: the selection into the database, which has no place for the
+// comment lines.
+bool store_database(const selection& chosen) {
+    if (options.opt_comments) warn("WARNING Comment lines have no place in the database: /C is not used\n\n");
+    return run_listing(false, [&] { return store_records(nodelist_file, run_database, chosen); });
+}
+
 // The requested extraction functions, in their fixed order. Returns false
 // when the run found nothing of what it was asked for: then the output is
 // not kept (no packet, an /O file left as it was).
@@ -293,6 +303,7 @@ bool process() {
     warn_about_unused_selection();
     settle_charset();
     const selection chosen = selection_of_switches();
+    if (options.opt_sqlite) return store_database(chosen);
     const entry_layout layout = choose_entry_layout(options);
     text_output& out = *run_output;
     const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};
@@ -452,6 +463,7 @@ int run_karven(int argc, char** argv) {
     if (!close_nodelist()) result = 1;
     // A run that found nothing leaves last week's listing as it was.
     if (!close_run_output(result == 0 && found)) result = 1;
+    if (!close_run_database(result == 0 && found)) result = 1;
     progress("\nKARVEN ends.\n");
     if (result == 0 && status.shortfall) return 2;
     return result;

@@ -391,6 +391,18 @@ void read_charset(std::string_view argument) {
 
 void read_to_utf8(std::string_view) { options.opt_to_utf8 = true; }
 
+// --sqlite=FILE, the name as typed.
+void read_sqlite(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string name(equals == std::string_view::npos ? std::string_view() : argument.substr(equals + 1));
+    if (name.empty()) {
+        warn("WARNING Empty value for >--sqlite<\n\n");
+        return;
+    }
+    options.opt_sqlite = true;
+    options.sqlite_name = name;
+}
+
 using switch_reader = void (*)(std::string_view argument);
 
 }  // namespace
@@ -444,6 +456,7 @@ constexpr switch_entry switch_table[] = {
     {'V', "CSV", read_csv},
     {0, "CHARSET", read_charset, true},
     {0, "TO-UTF8", read_to_utf8},
+    {0, "SQLITE", read_sqlite, true},
 };
 
 const switch_entry* find_switch_entry(char letter) {
@@ -585,6 +598,10 @@ void read_switches(const std::vector<std::string>& arguments) {
     // net of one zone, and must not search another zone's in its place.
     if (asks_search_or_every_net(options) && options.net_mode && !options.net_zone.empty())
         warn("WARNING /S searches the net of /N by its number: use /N%s without a zone\n\n", options.net_number);
+    // The database is the run's one output.
+    if (options.opt_sqlite && (options.have_output || options.opt_append || options.echo_given ||
+                               options.data != run_options::data_layout::none))
+        warn("WARNING --sqlite writes the entries into its database: /O, /A, /E, /J and /V are not used with it\n\n");
 }
 
 }  // namespace karven

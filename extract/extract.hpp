@@ -7,6 +7,7 @@
 // console.
 #pragma once
 
+#include "layouts/database_rows.hpp"
 #include "layouts/layouts.hpp"
 #include "nodelist/line_reader.hpp"
 #include "platform/output.hpp"
@@ -60,6 +61,12 @@ bool extract_comments(text_input& in, text_output& out, const selection& chosen)
 // The entries that /N, /N*, /S or /K select (every entry when none is
 // given) as JSON or CSV records. Returns false when none was found.
 bool list_records(text_input& in, text_output& out, const selection& chosen);
+
+// The entries that /N, /N*, /S, /K or /F select (every entry when none
+// is given) as rows of the new database (layouts/database_rows): its
+// tables first, its indexes last. Returns false when none was found, or
+// the database failed.
+bool store_records(text_input& in, entry_database& database, const selection& chosen);
 
 // A node card (or with /J, /V a record) for each entry whose address is
 // one of the /F addresses, and a message for each address that is not in

@@ -14,6 +14,7 @@
 #include "platform/messages.hpp"
 #include "layouts/card.hpp"
 #include "layouts/data_records.hpp"
+#include "layouts/database_rows.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/list_names.hpp"
@@ -23,6 +24,7 @@
 #include "platform/charset.hpp"
 #include "platform/output.hpp"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -53,8 +55,9 @@ std::size_t slack() { return line.readable_past_end + line.node_line.size() - li
 // once the place has moved to it; line.scan is the line's scan when it
 // has one. Each line is found and scanned in one pass, as the listing of
 // every net does it.
+// `day` and `year` are read from the first line (-1 and 0 when it has none).
 template <typename Visit>
-void scan_entries(text_input& in, std::string_view list_name, node_place& place, int& day, Visit visit) {
+void scan_entries(text_input& in, std::string_view list_name, node_place& place, int& day, int& year, Visit visit) {
     bool first = true;
     line_scan scan;
     const scan_lent_to_line lent;
@@ -65,7 +68,11 @@ void scan_entries(text_input& in, std::string_view list_name, node_place& place,
             take_line(in, block, begin, end);
             begin = end;
             const std::string_view body = line_body(line.node_line);
-            if (first) day = read_list_day(body, nodelist_shown_name(list_name));
+            if (first) {
+                day = read_list_day(body, nodelist_shown_name(list_name));
+                const std::optional<list_date> date = read_list_date(body);
+                year = date ? date->year : 0;
+            }
             first = false;
             if (body.empty() || body[0] == ';') continue;
             scanned_entry e{sight.scanned ? split_scanned(body, scan) : split_entry(body, slack()), entry_kind::node, -1};
@@ -80,22 +87,29 @@ void scan_entries(text_input& in, std::string_view list_name, node_place& place,
 
 bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host; }
 
-// Writes one entry as a record of the chosen data layout. A CSV file that
-// is appended to and holds rows already has its header row.
+// Writes one entry as a record of the chosen data layout, or with
+// `database` as its rows there. A CSV file that is appended to and holds
+// rows already has its header row.
 struct record_writer {
-    text_output& out;
+    text_output* out;
     records_form form;
-    bool header_written = out.append_start > 0;
+    entry_database* database = nullptr;
+    bool header_written = out && out->append_start > 0;
 
-    void write(const entry_text& e, const node_place& place, int day) {
-        if (form == records_form::json) {
-            write_json_entry(out, e, place, day, slack(), line.scan);
+    void write(const entry_text& e, const node_place& place, int day, int year) {
+        if (database) {
+            write_entry_rows(*database, e, place, day, year);
             return;
         }
-        if (!header_written) write_csv_header(out);
+        if (form == records_form::json) {
+            write_json_entry(*out, e, place, day, slack(), line.scan);
+            return;
+        }
+        if (!header_written) write_csv_header(*out);
         header_written = true;
-        write_csv_entry(out, e, place, day, slack(), line.scan);
+        write_csv_entry(*out, e, place, day, slack(), line.scan);
     }
+    [[nodiscard]] bool failed() const { return database ? database->out.failed : out->failed; }
 };
 
 // What /N, /S and /K select, followed entry by entry.
@@ -168,25 +182,28 @@ std::size_t find_search_text(std::string_view text, std::string_view search) {
     return find_ignoring_case(text, search);
 }
 
-bool list_records(text_input& in, text_output& out, const selection& chosen) {
-    progress("\nWriting the entries as %s\n", chosen.records == records_form::json ? "JSON Lines" : "CSV");
+namespace {
+
+// The records of the selection. Returns false when none was found.
+bool write_records(text_input& in, record_writer& writer, const selection& chosen) {
     node_place place;
-    int day = -1;
+    int day = -1, year = 0;
     record_choice choice{chosen};
-    record_writer writer{out, chosen.records};
     bool found = false;
-    scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
+    scan_entries(in, chosen.list_name, place, day, year, [&](const scanned_entry& e) {
         if (!choice.takes(e, place)) return true;
-        writer.write(e.text, place, day);
+        writer.write(e.text, place, day, year);
         found = true;
-        return !out.failed;
+        return !writer.failed();
     });
     if (!found && !stopped_early(in)) choice.say_not_found();
     if (found) note_net_in_other_zones(chosen.net, choice.net_elsewhere);
     return found;
 }
 
-bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
+// A card on `cards`, or else a record, for each entry at one of the /F
+// addresses. Returns false when none was found.
+bool look_up_nodes(text_input& in, text_output* cards, record_writer& writer, const selection& chosen) {
     std::vector<node_address> wanted;
     for (const std::string& text : chosen.find_addresses) {
         node_address a;
@@ -200,16 +217,15 @@ bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
     progress("\nLooking up %s\n", chosen.find_addresses.size() == 1 ? "one node" : "the nodes");
     std::vector<bool> found(wanted.size(), false);
     node_place place;
-    int day = -1;
-    record_writer writer{out, chosen.records};
-    scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
+    int day = -1, year = 0;
+    scan_entries(in, chosen.list_name, place, day, year, [&](const scanned_entry& e) {
         bool wanted_here = false;
         for (std::size_t i = 0; i < wanted.size(); ++i)
             if (matches(wanted[i], place)) wanted_here = found[i] = true;
         if (!wanted_here) return true;
-        if (chosen.records == records_form::none) write_node_card(out, e.text, place, e.kind);
-        else writer.write(e.text, place, day);
-        return !out.failed;
+        if (cards) write_node_card(*cards, e.text, place, e.kind);
+        else writer.write(e.text, place, day, year);
+        return cards ? !cards->failed : !writer.failed();
     });
     if (stopped_early(in)) return true;
     bool any = false;
@@ -221,6 +237,32 @@ bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
              nodelist_shown_name(chosen.list_name));
     }
     return any;
+}
+
+}  // namespace
+
+bool list_records(text_input& in, text_output& out, const selection& chosen) {
+    progress("\nWriting the entries as %s\n", chosen.records == records_form::json ? "JSON Lines" : "CSV");
+    record_writer writer{&out, chosen.records};
+    return write_records(in, writer, chosen);
+}
+
+bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
+    record_writer writer{&out, chosen.records};
+    return look_up_nodes(in, chosen.records == records_form::none ? &out : nullptr, writer, chosen);
+}
+
+bool store_records(text_input& in, entry_database& database, const selection& chosen) {
+    if (!begin_entry_tables(database)) return false;
+    record_writer writer{nullptr, chosen.records, &database};
+    bool found = false;
+    if (chosen.find_addresses.empty()) {
+        progress("\nWriting the entries into the database\n");
+        found = write_records(in, writer, chosen);
+    } else {
+        found = look_up_nodes(in, nullptr, writer, chosen);
+    }
+    return found && finish_entry_tables(database);
 }
 
 }  // namespace karven
