@@ -10,7 +10,9 @@ namespace karven {
 
 namespace {
 
-// Remembers the first failure, with the library's message.
+// Remembers the first failure, with the library's message. (Its
+// sqlite3_system_errno() reads errno after the fact, which may by then
+// tell of another call: not used.)
 void fail(database_output& d, int result) {
     if (d.failed) return;
     d.failed = true;

@@ -21,7 +21,8 @@ const std::string usage_pieces =
     "   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n"
     "   /F<zone:net/node> /J /V\n"
     "   --update=<nodediff> --find=<address> --json --csv --quiet\n"
-    "   --charset=<name> --to-utf8 --help --version\n\n"
+    "   --charset=<name> --to-utf8 --help --version\n"
+    "   --sqlite=<database>\n\n"
     "Refer to program documentation for detailed explanations and examples.\n"
     "See man karven for the details.\n";
 const std::string usage_text = "\n*** ERROR *** NO ARGUMENTS SPECIFIED, KARVEN ABORTS\n\n" + usage_pieces;
