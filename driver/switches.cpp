@@ -399,6 +399,11 @@ void read_sqlite(std::string_view argument) {
         warn("WARNING Empty value for >--sqlite<\n\n");
         return;
     }
+    // "-" is standard output elsewhere, where a database cannot go.
+    if (name == "-") {
+        warn("WARNING --sqlite writes a database file, which cannot go to standard output >-<\n\n");
+        return;
+    }
     options.opt_sqlite = true;
     options.sqlite_name = name;
 }

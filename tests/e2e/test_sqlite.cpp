@@ -152,6 +152,8 @@ struct selection_case {
     std::string addresses;  // of the rows, in order
 };
 
+void PrintTo(const selection_case& c, std::ostream* os) { *os << c.name; }
+
 class DatabaseOfSelection : public ::testing::TestWithParam<selection_case> {};
 
 TEST_P(DatabaseOfSelection, HoldsTheSelectedEntries) {
@@ -238,6 +240,8 @@ struct failure_case {
     std::string message;  // in the console
 };
 
+void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
+
 class DatabaseNotMade : public ::testing::TestWithParam<failure_case> {};
 
 // Last week's database stays as it was, and nothing is left beside it.
@@ -266,7 +270,10 @@ TEST_P(DatabaseNotMade, LeavesLastWeeksDatabase) {
     const program_result r = run_database(dir, week, switches, runner);
     ::chmod((dir.path + "/locked").c_str(), 0755);
     EXPECT_EQ(r.status, c.status) << r.console;
-    EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
+    // A refused switch leaves the messages on standard error, where they
+    // go when a listing may take standard output.
+    const std::string messages = r.console + r.errors;
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
     EXPECT_EQ(dir.read("nodes.db"), before);
     EXPECT_EQ(count_rows_in(dir.path + "/locked/nodes.db"), 10);
     EXPECT_EQ(count_rows_in(dir.path + "/linked/nodes.db"), 10);
@@ -283,6 +290,9 @@ const std::vector<failure_case> failures = {
     {"hard_linked", {"--sqlite=linked/nodes.db"}, 1,
      "\n*** Error opening linked/nodes.db ***\n    it has other hard links, from which a new file in its place "
      "would part it\n"},
+    {"empty_name", {"--sqlite="}, 2, "WARNING Empty value for >--sqlite<\n\n"},
+    {"standard_output", {"--sqlite", "-"}, 2,
+     "WARNING --sqlite writes a database file, which cannot go to standard output >-<\n\n"},
     {"input_as_output", {"--sqlite=NODELIST.122"}, 1, "*** Error: OUTPUT FILE NODELIST.122 is the INPUT FILE ***"},
     {"file_size_limit", {"--sqlite=nodes.db"}, 1, "\n*** Error writing nodes.db ***\n    disk I/O error\n"},
 };
