@@ -2,7 +2,9 @@
 #include "driver/driver.hpp"
 
 #include "driver/database_run.hpp"
+#include "driver/changes_run.hpp"
 #include "driver/files.hpp"
+#include "driver/history.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
 #include "driver/switches.hpp"
@@ -49,6 +51,7 @@ void print_usage() {
     say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n");
     say("   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n");
     say("   /F<zone:net/node> /J /V\n");
+    say("   /W<old list> --changes=<old list> --only-changes\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
     say("   --charset=<name> --to-utf8 --help --version\n");
     say("   --sqlite=<database>\n\n");
@@ -189,9 +192,8 @@ void detect_charset() {
     (void)choose_charset(list_chars, utf8 ? "UTF-8" : detected_code_page(sample));
 }
 
-// The list's character set, and what is converted from it: the search
-// text into it; into UTF-8 the records, and the other layouts on a UTF-8
-// terminal or with --to-utf8 (a packet keeps the list's bytes).
+}  // namespace
+
 void settle_charset() {
     const bool data = options.data != run_options::data_layout::none || options.opt_sqlite;
     const bool utf8_terminal = run_output == &console && ::isatty(console.fd) && locale_charset() == "UTF-8";
@@ -207,6 +209,8 @@ void settle_charset() {
     }
     if (convert_output) run_output->to_utf8 = &list_chars;
 }
+
+namespace {
 
 // Names in messages to a terminal whose locale is UTF-8 are shown in
 // UTF-8, in the named character set, cp437 until the list's is found, and
@@ -244,11 +248,14 @@ bool run_listing(bool form_feed, Listing list) {
     return listed;
 }
 
-// The packet that /E asked for, its addresses read once.
+}  // namespace
+
 packet_setup packet_of_switches() {
     return {options.echo_area, read_packet_address(options.host_zone, options.host_net, options.host_node),
             read_packet_address(options.your_zone, options.your_net, options.your_node), options.packet_password};
 }
+
+namespace {
 
 records_form records_of(run_options::data_layout data) {
     switch (data) {
@@ -259,8 +266,8 @@ records_form records_of(run_options::data_layout data) {
     return records_form::none;
 }
 
-// What the switches take from the nodelist, once the search text is in
-// the list's bytes.
+}  // namespace
+
 selection selection_of_switches() {
     selection chosen;
     chosen.opened_name = options.in_name;
@@ -283,6 +290,8 @@ selection selection_of_switches() {
     chosen.records = records_of(options.data);
     return chosen;
 }
+
+namespace {
 
 // --sqlite: the selection into the database, which has no place for the
 // comment lines.
@@ -308,6 +317,11 @@ bool process() {
     text_output& out = *run_output;
     const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};
     if (options.opt_echo) write_packet_header(out, packet);
+    if (options.opt_changes) {
+        const bool kept = write_changes(out, chosen);
+        if (kept && options.opt_echo && !stopped()) write_message_trailer(out, packet);
+        return kept;
+    }
     const bool records = lists_records();
     const bool listing_asked = options.net_mode || asks_search_or_every_net(options) || options.opt_find || records;
     bool found = false;
@@ -361,10 +375,10 @@ void report_console_failure() {
 
 // Reports a nodelist that could not be read to its end. Returns false then.
 bool close_nodelist() {
-    if (!is_open(nodelist_file)) return true;
+    if (!is_open(nodelist_file)) return close_old_list();
     const bool sound = !report_read_failure(nodelist_file, options.in_name);
     close_input(nodelist_file);
-    return sound;
+    return close_old_list() && sound;
 }
 
 // Closes the output; a file written beside its target takes its name only
@@ -393,8 +407,10 @@ bool close_run_output(bool keep) {
 // read. Then the nodelist and the output. Returns 0, or 1 when the run
 // must stop.
 int update_and_open_files() {
+    std::string update_start;
     if (!options.diff_names.empty()) {
         update_request request{options.diff_names, std::nullopt};
+        request.started_from = &update_start;
         if (options.have_input) request.old_list = options.in_name;
         const std::optional<std::string> updated = update_nodelist(request);
         if (!updated) return 1;
@@ -403,6 +419,7 @@ int update_and_open_files() {
         options.update_only = !asks_for_listing();
         if (options.update_only) return 0;
     }
+    if (options.opt_changes && !open_old_list(update_start)) return 1;
     return open_files();
 }
 
@@ -445,18 +462,20 @@ int run_karven(int argc, char** argv) {
         options.net_mode = true;
     }
     int result = argc < 2 ? 1 : 0;
+    bool found = false;
     if (result == 0 && refused) {
         // A packet asked for and refused: whatever else the run would write
         // (a listing on the terminal, the /O folder as a file name, an
         // updated nodelist) is not what was asked.
         if (options.echo_given && !options.opt_echo) say("\nNO VALID ECHO INFORMATION, NOTHING WRITTEN\n");
         else say("\nNothing read or written: a switch above was refused\n");
+    } else if (result == 0 && options.history_given) {
+        result = run_history(found);
     } else if (result == 0) {
         result = update_and_open_files();
     }
-    bool found = false;
 
-    if (result == 0 && !refused && !options.update_only) {
+    if (result == 0 && !refused && !options.update_only && !options.history_given) {
         found = process();
         check_nodelist_crc();
     }

@@ -60,9 +60,16 @@ struct run_options {
     std::string your_node;
     std::vector<std::string> diff_names;  // /U: the nodediffs to apply, as typed (wildcards kept)
     bool update_only = false;             // the run ends once the nodelist is updated
+    std::string history_folder;      // --history: the folder or wildcard of the weekly lists, as typed
+    bool history_given = false;      // a --history switch was read
     std::string packet_password;     // optional eighth /E value, as typed
     std::string packet_name;         // DDHHMMSS.PKT
     std::time_t packet_time = 0;     // the clock reading packet_name was made from
+
+    // /W, --changes: the changes from an old list to the run's list.
+    bool opt_changes = false;
+    std::string changes_old_name;  // the old list as typed; empty: the list /U starts from
+    bool only_changes = false;     // --only-changes: nothing is written when nothing changed
 };
 
 extern run_options options;

@@ -16,6 +16,7 @@
 #include "driver/switches.hpp"
 
 #include "driver/files.hpp"
+#include "driver/changes_run.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
 #include "packet/packet.hpp"
@@ -408,6 +409,26 @@ void read_sqlite(std::string_view argument) {
     options.sqlite_name = name;
 }
 
+// /W<old list>: the name as typed; without one, the list /U starts from.
+void read_changes(std::string_view argument) {
+    if (has_dos_wildcard(argument)) {
+        warn("Wildcards are not allowed\n");
+        return;
+    }
+    options.opt_changes = true;
+    options.changes_old_name = file_name_value(argument);
+}
+
+void read_only_changes(std::string_view) { options.only_changes = true; }
+
+// --history=FOLDER, the folder or wildcard as typed.
+void read_history(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    options.history_folder = equals == std::string_view::npos ? std::string() : std::string(argument.substr(equals + 1));
+    options.history_given = true;
+    if (options.history_folder.empty()) warn("WARNING --history names no folder of nodelists\n\n");
+}
+
 using switch_reader = void (*)(std::string_view argument);
 
 }  // namespace
@@ -459,9 +480,12 @@ constexpr switch_entry switch_table[] = {
     {'T', {}, read_terse},
     {'U', "UPDATE", read_diff_name, true},
     {'V', "CSV", read_csv},
+    {'W', "CHANGES", read_changes, true},
     {0, "CHARSET", read_charset, true},
     {0, "TO-UTF8", read_to_utf8},
     {0, "SQLITE", read_sqlite, true},
+    {0, "ONLY-CHANGES", read_only_changes},
+    {0, "HISTORY", read_history, true},
 };
 
 const switch_entry* find_switch_entry(char letter) {
@@ -603,6 +627,7 @@ void read_switches(const std::vector<std::string>& arguments) {
     // net of one zone, and must not search another zone's in its place.
     if (asks_search_or_every_net(options) && options.net_mode && !options.net_zone.empty())
         warn("WARNING /S searches the net of /N by its number: use /N%s without a zone\n\n", options.net_number);
+    check_change_switches();
     // The database is the run's one output.
     if (options.opt_sqlite && (options.have_output || options.opt_append || options.echo_given ||
                                options.data != run_options::data_layout::none))

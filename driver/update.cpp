@@ -506,6 +506,7 @@ std::optional<std::string> update_nodelist(const update_request& request) {
     std::vector<diff_file> diffs;
     std::string old_name, old_first;
     if (!gather_diffs(request, diffs) || !choose_old_list(request, diffs, old_name, old_first)) return fail_update();
+    if (request.started_from) *request.started_from = old_name;
     // Every file the update reads is known before it writes anything, so
     // that an /O naming one of them is refused with nothing changed.
     note_files_read(diffs, old_name);

@@ -22,6 +22,7 @@ namespace karven {
 struct update_request {
     std::vector<std::string> diff_names;
     std::optional<std::string> old_list;
+    std::string* started_from = nullptr;  // when given, set to the name of the list the update starts from
 };
 
 // Applies the diffs. Returns the name of the updated list, the one to read

@@ -10,6 +10,7 @@
 // holds them to the same entries.
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
+#include "extract/record_choice.hpp"
 
 #include "platform/messages.hpp"
 #include "layouts/card.hpp"
@@ -31,13 +32,6 @@
 namespace karven {
 
 namespace {
-
-// One entry as the scan meets it.
-struct scanned_entry {
-    entry_text text;
-    entry_kind kind;
-    int number;
-};
 
 // The fields of a line that scan_next_line scanned, from its commas.
 entry_text split_scanned(std::string_view body, const line_scan& scan) {
@@ -85,8 +79,6 @@ void scan_entries(text_input& in, std::string_view list_name, node_place& place,
     }
 }
 
-bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host; }
-
 // Writes one entry as a record of the chosen data layout, or with
 // `database` as its rows there. A CSV file that is appended to and holds
 // rows already has its header row.
@@ -110,65 +102,6 @@ struct record_writer {
         write_csv_entry(*out, e, place, day, slack(), line.scan);
     }
     [[nodiscard]] bool failed() const { return database ? database->out.failed : out->failed; }
-};
-
-// What /N, /S and /K select, followed entry by entry.
-struct record_choice {
-    explicit record_choice(const selection& wanted) : chosen(wanted) {}
-    const selection& chosen;
-    bool in_net = false;     // /N: the entries of the first section whose head has the number
-    bool net_taken = false;  // that section has been met
-    int wanted_net = read_number(chosen.net);
-    int wanted_zone = chosen.net_zone.empty() ? -1 : read_number(chosen.net_zone);  // /N zone:net
-    int zone = read_number(chosen.shrink_zone);
-    int region = read_number(chosen.shrink_region);
-    int shrink_net = read_number(chosen.shrink_net);
-
-    bool takes(const scanned_entry& e, const node_place& place) {
-        if (chosen.shrink) return in_shrunk_list(e, place);
-        if (chosen.net_mode && !chosen.search && !chosen.every_net) return in_wanted_net(e, place);
-        if (chosen.search) {
-            if (chosen.net_mode && place.net != wanted_net) return false;
-            return find_search_text(line.node_line, chosen.search_text) != std::string_view::npos;
-        }
-        return true;
-    }
-
-    other_zones net_elsewhere;  // of /N: the zones behind the first that have the net too
-
-    bool in_wanted_net(const scanned_entry& e, const node_place& place) {
-        if (is_head(e.kind)) {
-            const bool wanted =
-                e.number == wanted_net && wanted_net >= 0 && (wanted_zone < 0 || place.zone == wanted_zone);
-            in_net = !net_taken && wanted;
-            if (in_net) net_elsewhere.listed = place.zone;
-            else if (wanted) net_elsewhere.add(place.zone);
-            net_taken = net_taken || in_net;
-        }
-        return in_net;
-    }
-
-    // The zone, with its Region and the region's entries when a region is
-    // named, and the net within it when a net is.
-    bool zone_seen = false, region_seen = false;  // of the shrunk list
-
-    bool in_shrunk_list(const scanned_entry& e, const node_place& place) {
-        if (place.zone != zone || zone < 0) return false;
-        zone_seen = true;
-        if (chosen.all_regions || e.kind == entry_kind::zone) return true;
-        if (place.region != region || region < 0) return false;
-        region_seen = true;
-        if (chosen.all_nets || e.kind == entry_kind::region) return true;
-        return place.net == shrink_net;
-    }
-
-    // Says what was not found, in the words of the text listings.
-    void say_not_found() const {
-        if (chosen.shrink) say_shrink_target_missing(chosen, zone_seen, region_seen);
-        else if (chosen.net_mode && !chosen.search && !chosen.every_net) say_net_missing(chosen);
-        else if (chosen.search) say_search_found_nothing(chosen);
-        else say_no_entries(chosen);
-    }
 };
 
 bool matches(const node_address& a, const node_place& place) {

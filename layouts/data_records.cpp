@@ -559,4 +559,14 @@ void write_csv_entry(text_output& out, const entry_text& e, const node_place& pl
     room.bytes("\r\n");
 }
 
+void write_json_text(text_output& out, std::string_view text, bool blanks) {
+    record_room room(out);
+    room.json_string(text, blanks);
+}
+
+void write_csv_text(text_output& out, std::string_view text, bool blanks) {
+    record_room room(out);
+    room.csv_field(text, blanks);
+}
+
 }  // namespace karven

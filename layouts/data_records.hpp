@@ -33,4 +33,10 @@ void write_csv_header(text_output& out);
 void write_csv_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack = 0,
                      const line_scan* scan = nullptr);
 
+// One text as a JSON string (quoted) or a CSV field (quoted where it
+// needs it), in UTF-8 from the list's bytes, underscores written as
+// blanks with `blanks`: for records of other shapes.
+void write_json_text(text_output& out, std::string_view text, bool blanks = false);
+void write_csv_text(text_output& out, std::string_view text, bool blanks = false);
+
 }  // namespace karven

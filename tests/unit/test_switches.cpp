@@ -100,6 +100,9 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(opt_find)
     KARVEN_COMPARE(opt_to_utf8)
     KARVEN_COMPARE(charset)
+    KARVEN_COMPARE(opt_changes)
+    KARVEN_COMPARE(changes_old_name)
+    KARVEN_COMPARE(only_changes)
 #undef KARVEN_COMPARE
     if (want.data != got.data)
         out << "  data: expected " << static_cast<int>(want.data) << ", got " << static_cast<int>(got.data) << "\n";
@@ -169,11 +172,34 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"prefix_alone", {"/", "-"}, invalid("/") + invalid("-"), nothing},
         switch_case{"letters_without_a_switch",
-                    {"/b", "/W", "/g", "/H", "/x", "/M", "/Y", "/z", "/1", "//", "/?", "--quieter"},
-                    invalid("/B") + invalid("/W") + invalid("/G") + invalid("/H") + invalid("/X") + invalid("/M") +
+                    {"/b", "/g", "/H", "/x", "/M", "/Y", "/z", "/1", "//", "/?", "--quieter"},
+                    invalid("/B") + invalid("/G") + invalid("/H") + invalid("/X") + invalid("/M") +
                         invalid("/Y") + invalid("/Z") + invalid("/1") + invalid("//") + invalid("/?") +
                         invalid("--QUIETER"),
                     nothing},
+        switch_case{"old_list_of_changes_as_typed", {"/WNodeList.115", "--only-changes"}, "",
+                    [](run_options& o) {
+                        o.opt_changes = o.only_changes = true;
+                        o.changes_old_name = "NodeList.115";
+                    }},
+        switch_case{"changes_by_long_name", {"--changes=Old List.txt"}, "",
+                    [](run_options& o) {
+                        o.opt_changes = true;
+                        o.changes_old_name = "Old List.txt";
+                    }},
+        switch_case{"changes_without_a_list_take_the_update_start", {"/W", "/UNODEDIFF.122"}, "",
+                    [](run_options& o) {
+                        o.opt_changes = true;
+                        o.diff_names = {"NODEDIFF.122"};
+                    }},
+        switch_case{"changes_without_a_list_or_an_update", {"/W"},
+                    "WARNING /W without a list compares with the list /U starts from: name the old list "
+                    "(/W<old list>) or give /U\n\n",
+                    [](run_options& o) { o.opt_changes = true; }},
+        switch_case{"only_changes_without_changes", {"--only-changes"},
+                    "WARNING --only-changes is for /W: without it there are no changes to look for\n\n",
+                    [](run_options& o) { o.only_changes = true; }},
+        switch_case{"old_list_of_changes_without_wildcards", {"/W*.115"}, "Wildcards are not allowed\n", nothing},
         switch_case{"nodediffs_as_typed_wildcards_kept", {"/UNodeDiff.198", "-u/fido/nodediff.*", "/U"},
                     "WARNING Empty value for >/U<\n\n",
                     [](run_options& o) { o.diff_names = {"NodeDiff.198", "/fido/nodediff.*"}; }},
@@ -676,6 +702,8 @@ INSTANTIATE_TEST_SUITE_P(
         joining_case{"quiet_as_a_word", {"--QuieT"}, {"--QuieT"}, true},
         joining_case{"quiet_as_a_value_is_a_file_name", {"-o", "-q", "-i", "--quiet"}, {"-o-q", "-i--quiet"}},
         joining_case{"other_double_dash_words_are_not_quiet", {"--quietly", "--q"}, {"--quietly", "--q"}},
+        joining_case{"changes_take_the_next_argument", {"--changes", "old.txt", "-w", "/old", "/W", "/N5020"},
+                     {"/Wold.txt", "-w/old", "/W", "/N5020"}},
         joining_case{"charset_takes_the_next_argument_or_its_own_value",
                      {"--charset", "cp866", "--CHARSET=koi8-r", "/N5020", "--charset", "-q", "--charset"},
                      {"--charset=cp866", "--charset=koi8-r", "/N5020", "--charset=-q", "--charset="}}),

@@ -1,0 +1,37 @@
+// driver/changes_run: a run that writes what changed from an old list to
+// the run's list (/W), as a report, records or a packet's message.
+//
+// The old list is opened before the output, so that /O may not name it,
+// and is read once, whole, when the changes are written; the run's list
+// too. Both hold only the entries of the selection in memory.
+#pragma once
+
+#include "extract/extract.hpp"
+#include "platform/output.hpp"
+
+#include <string>
+
+namespace karven {
+
+// Once every switch is read: /W without a name wants the /U update, and
+// --only-changes wants /W. Refuses the switch otherwise (a warning).
+void check_change_switches();
+
+// Opens the /W list, or without a name `update_start`, the list the /U
+// update started from. Returns false (after "KARVEN ABORTS") when it
+// cannot be opened or read.
+[[nodiscard]] bool open_old_list(const std::string& update_start);
+
+// Writes the changes from the old list to the run's list (open in
+// nodelist_file) within `chosen` into `out`. Returns whether the output
+// is to be kept: not when the selection found nothing in either list
+// (which is said, and the run ends with status 2), when a list could not
+// be read, or when --only-changes finds nothing changed (which is said;
+// the run has done its job).
+[[nodiscard]] bool write_changes(text_output& out, const selection& chosen);
+
+// Closes the old list; says why it could not be read to its end, when it
+// could not. Returns false then.
+bool close_old_list();
+
+}  // namespace karven
