@@ -2,6 +2,7 @@
 #include "driver/database_run.hpp"
 
 #include "driver/files.hpp"
+#include "driver/history.hpp"
 #include "platform/messages.hpp"
 
 #include <cerrno>
@@ -29,7 +30,7 @@ void say_database_reason(const database_output& d) {
 int open_run_database(const std::string& name) {
     run_database = entry_database{};
     database_name = name;
-    if (open_database(run_database.out, name) == 0) return 0;
+    if (open_database(run_database.out, name) == 0 && begin_entry_tables(run_database)) return 0;
     say("\n*** Error opening %s ***\n", shown_name(name));
     say_database_reason(run_database.out);
     say("\n");
@@ -37,9 +38,27 @@ int open_run_database(const std::string& name) {
     return abort_run();
 }
 
+bool store_weeks(week_source& weeks, week_list& week, const selection& chosen) {
+    if (chosen.find_addresses.empty()) progress("\nWriting the entries of every week into the database\n");
+    bool any = false;
+    for (bool more = is_open(week.input); more && !run_database.out.failed; more = next_week(weeks, week)) {
+        progress("Reading %s, %s\n", shown_name(week.name), iso_date(week.year, week.day));
+        const long long before = run_database.last_id;
+        const bool stored = store_records(week.input, run_database, chosen, list_date{week.year, week.day});
+        if (report_week_read_failure(weeks, week)) {
+            remove_rows_after(run_database, before);
+            continue;
+        }
+        any = any || stored;
+    }
+    return any && !run_database.out.failed;
+}
+
 bool close_run_database(bool keep) {
     database_output& d = run_database.out;
     if (!d.db && !is_open(d.file)) return true;
+    // The indexes are made once every row is in.
+    if (keep && !d.failed) (void)finish_entry_tables(run_database);
     const bool failed_before = d.failed;
     const bool closed = close_database(d, keep && !failed_before);
     const bool sound = closed && !failed_before;

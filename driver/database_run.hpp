@@ -2,6 +2,8 @@
 // place of the listing.
 #pragma once
 
+#include "driver/weeks.hpp"
+#include "extract/extract.hpp"
 #include "layouts/database_rows.hpp"
 
 #include <string>
@@ -15,6 +17,12 @@ extern entry_database run_database;
 // when it cannot. Returns 0, or 1 (after "KARVEN ABORTS") when the run
 // must stop.
 [[nodiscard]] int open_run_database(const std::string& name);
+
+// --history: the selected entries of every week in turn into the
+// database, from `week`, the first, on; each row has its week's day and
+// year. A week that could not be read to its end is left out. Returns
+// whether any entry was stored.
+bool store_weeks(week_source& weeks, week_list& week, const selection& chosen);
 
 // Ends the run's database: with `keep` it takes its name, else the old
 // file stays. Reports a database that could not be written. Returns false

@@ -297,6 +297,7 @@ namespace {
 // comment lines.
 bool store_database(const selection& chosen) {
     if (options.opt_comments) warn("WARNING Comment lines have no place in the database: /C is not used\n\n");
+    if (chosen.find_addresses.empty()) progress("\nWriting the entries into the database\n");
     return run_listing(false, [&] { return store_records(nodelist_file, run_database, chosen); });
 }
 

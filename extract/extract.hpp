@@ -10,9 +10,11 @@
 #include "layouts/database_rows.hpp"
 #include "layouts/layouts.hpp"
 #include "nodelist/line_reader.hpp"
+#include "nodelist/list_names.hpp"
 #include "platform/output.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,10 +65,12 @@ bool extract_comments(text_input& in, text_output& out, const selection& chosen)
 bool list_records(text_input& in, text_output& out, const selection& chosen);
 
 // The entries that /N, /N*, /S, /K or /F select (every entry when none
-// is given) as rows of the new database (layouts/database_rows): its
-// tables first, its indexes last. Returns false when none was found, or
-// the database failed.
-bool store_records(text_input& in, entry_database& database, const selection& chosen);
+// is given) as rows of the database (layouts/database_rows), whose tables
+// are made: dated `date` when given (a week of a history), else by the
+// list's first line. Returns false when none was found, or the database
+// failed.
+bool store_records(text_input& in, entry_database& database, const selection& chosen,
+                   std::optional<list_date> date = std::nullopt);
 
 // A node card (or with /J, /V a record) for each entry whose address is
 // one of the /F addresses, and a message for each address that is not in

@@ -86,11 +86,12 @@ struct record_writer {
     text_output* out;
     records_form form;
     entry_database* database = nullptr;
+    std::optional<list_date> date = std::nullopt;  // of the rows, when not the first line's
     bool header_written = out && out->append_start > 0;
 
     void write(const entry_text& e, const node_place& place, int day, int year) {
         if (database) {
-            write_entry_rows(*database, e, place, day, year);
+            write_entry_rows(*database, e, place, date ? date->day : day, date ? date->year : year);
             return;
         }
         if (form == records_form::json) {
@@ -185,17 +186,10 @@ bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
     return look_up_nodes(in, chosen.records == records_form::none ? &out : nullptr, writer, chosen);
 }
 
-bool store_records(text_input& in, entry_database& database, const selection& chosen) {
-    if (!begin_entry_tables(database)) return false;
-    record_writer writer{nullptr, chosen.records, &database};
-    bool found = false;
-    if (chosen.find_addresses.empty()) {
-        progress("\nWriting the entries into the database\n");
-        found = write_records(in, writer, chosen);
-    } else {
-        found = look_up_nodes(in, nullptr, writer, chosen);
-    }
-    return found && finish_entry_tables(database);
+bool store_records(text_input& in, entry_database& database, const selection& chosen, std::optional<list_date> date) {
+    record_writer writer{nullptr, chosen.records, &database, date};
+    if (chosen.find_addresses.empty()) return write_records(in, writer, chosen);
+    return look_up_nodes(in, nullptr, writer, chosen);
 }
 
 }  // namespace karven

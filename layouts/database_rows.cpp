@@ -158,7 +158,15 @@ void write_entry_rows(entry_database& d, const entry_text& e, const node_place& 
     bind_place_number(d, 14, day);
     bind_place_number(d, 15, year > 0 ? year : -1);
     const long long id = run_statement(d.out, s);
+    if (d.out.failed) return;
+    d.last_id = id;
     write_flag_rows(d, id, e.flags);
+}
+
+void remove_rows_after(entry_database& d, long long id) {
+    const std::string after = std::to_string(id);
+    run_sql(d.out, ("DELETE FROM flags WHERE node > " + after + "; DELETE FROM nodes WHERE id > " + after + ";").c_str());
+    d.last_id = id;
 }
 
 bool finish_entry_tables(entry_database& d) { return run_sql(d.out, indexes); }

@@ -23,6 +23,7 @@ namespace karven {
 struct entry_database {
     database_output out;
     statement_id insert_node = 0, insert_flag = 0;
+    long long last_id = 0;  // of the last row of nodes
     std::array<std::string, 8> converted;  // the UTF-8 of a row's texts, kept until the row is written
 };
 
@@ -33,6 +34,10 @@ bool begin_entry_tables(entry_database& d);
 // The row of the entry at `place`, and one for each of its flags. `day`
 // and `year` are the list's (-1 and 0: not known, written as NULL).
 void write_entry_rows(entry_database& d, const entry_text& e, const node_place& place, int day, int year);
+
+// Takes out the rows written after the row of nodes `id` (0: all), and
+// their flags: a week that could not be read to its end.
+void remove_rows_after(entry_database& d, long long id);
 
 // The indexes, on the address, on the day and on the flag name: made when
 // every row is in, at once, as SQLite makes them fastest. Returns false

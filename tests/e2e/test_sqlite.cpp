@@ -233,6 +233,43 @@ TEST(Database, IsReplacedWholeUnderAnOpenReader) {
     EXPECT_EQ(count_rows_in(dir.path + "/nodes.db"), 10);
 }
 
+// With --history, every week's entries go into the one database, each row
+// dated by its week; a history that cannot be read leaves the old one.
+TEST(Database, HoldsEveryWeekOfAHistory) {
+    if (!have_faketime() || !have_command("sqlite3")) GTEST_SKIP() << "faketime or sqlite3 is not installed";
+    scratch_dir dir;
+    ASSERT_TRUE(run_in(dir, "mkdir weeks"));
+    // Three Fridays: the week above, the week before without the Pvt node,
+    // the week after without the Hold and the Down node.
+    std::vector<std::string> before(week.begin(), week.end() - 1), after = week;
+    before[0] = ";A FidoNet Nodelist for Friday, April 25, 2025 -- Day number 115";
+    after[0] = ";A FidoNet Nodelist for Friday, May 9, 2025 -- Day number 129";
+    after.erase(after.begin() + 8, after.begin() + 10);
+    dir.write("weeks/NODELIST.115", dos_text(before));
+    dir.write("weeks/NODELIST.122", dos_text(week));
+    dir.write("weeks/NODELIST.129", dos_text(after));
+    const program_result r = run_karven(dir, {.args = {"--history", "weeks", "--sqlite", "nodes.db"}});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find("\nWriting the entries of every week into the database\nReading weeks/NODELIST.115, 2025-04-25\n"
+                             "Reading weeks/NODELIST.122, 2025-05-02\nReading weeks/NODELIST.129, 2025-05-09\n"),
+              std::string::npos)
+        << r.console;
+    EXPECT_EQ(query(dir, "nodes.db",
+                    "SELECT year, day, count(*), typeof(day) FROM nodes GROUP BY year, day ORDER BY year, day;"
+                    "SELECT count(*) FROM flags;"),
+              "2025|115|9|integer\n2025|122|10|integer\n2025|129|8|integer\n" +
+                  std::to_string(count_flags(before) + count_flags(week) + count_flags(after)) + "\n");
+    // The weeks a node was on Hold, and a selection taken from every week.
+    EXPECT_EQ(query(dir, "nodes.db", "SELECT day FROM nodes WHERE address = '2:5020/7' AND keyword = 'Hold' ORDER BY day;"),
+              "115\n122\n");
+    ASSERT_EQ(run_karven(dir, {.args = {"--history=weeks", "/K1", "--sqlite=nodes.db", "-q"}}).status, 0);
+    EXPECT_EQ(query(dir, "nodes.db", "SELECT group_concat(address || ' ' || day, ', ') FROM nodes;"),
+              "1:1/0 115, 1:1/1 115, 1:1/0 122, 1:1/1 122, 1:1/0 129, 1:1/1 129\n");
+    const std::string kept = dir.read("nodes.db");
+    EXPECT_EQ(run_karven(dir, {.args = {"--history=nowhere", "--sqlite=nodes.db", "-q"}}).status, 1);
+    EXPECT_EQ(dir.read("nodes.db"), kept);
+}
+
 struct failure_case {
     const char* name;
     std::vector<std::string> switches;
