@@ -35,7 +35,8 @@ constexpr const char* indexes =
 
 // Where each text of a row is converted, when it must be.
 enum scratch { keyword_text, system_text, location_text, sysop_text, phone_text, flags_text, joined_flags,
-               address_text, flag_name, flag_value };
+               address_text, flag_name, flag_value, scratch_count };
+static_assert(scratch_count == std::tuple_size_v<decltype(entry_database::converted)>);
 
 // True when `text` goes into the database as it stands: ASCII, no NUL, and
 // no underscore where underscores are blanks.

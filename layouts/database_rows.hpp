@@ -24,7 +24,7 @@ struct entry_database {
     database_output out;
     statement_id insert_node = 0, insert_flag = 0;
     long long last_id = 0;  // of the last row of nodes
-    std::array<std::string, 8> converted;  // the UTF-8 of a row's texts, kept until the row is written
+    std::array<std::string, 10> converted;  // the UTF-8 of a row's texts, kept until the row is written
 };
 
 // Makes the two tables in the new database and prepares their inserts.
