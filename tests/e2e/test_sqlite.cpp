@@ -97,6 +97,8 @@ TEST(Database, HoldsTypedRowsOfEveryEntryAndItsFlags) {
     EXPECT_EQ(query(dir, "nodes.db", "SELECT * FROM nodes WHERE address = '2:5020/100';"),
               "6|2|50|5020|100|2:5020/100|Hub|Hub Node|Moscow|Hugo Green|7-495-555-1100|33600|"
               "CM,IBN:24555,INA:hub.example.ru|100|122|2025\n");
+    EXPECT_EQ(query(dir, "nodes.db", "SELECT system, location, sysop, phone FROM nodes WHERE address = '1:1/1';"),
+              "Zone Desk|Karvenfield ON|Ann Jones|1-555-555-0002\n");
     // Names in UTF-8 from cp437, and the flags without their empty ones.
     EXPECT_EQ(query(dir, "nodes.db", "SELECT sysop, flags, speed FROM nodes WHERE keyword = 'Hold';"),
               "J\xC3\xB6rg \xC3\x9C"
@@ -231,6 +233,15 @@ TEST(Database, IsReplacedWholeUnderAnOpenReader) {
     ASSERT_EQ(::lstat((dir.path + "/link.db").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(count_rows_in(dir.path + "/nodes.db"), 10);
+
+    // A link to no file yet: the database is made where the link leads,
+    // from the link's own folder.
+    ASSERT_TRUE(run_in(dir, "mkdir sub && ln -s made.db sub/new.db"));
+    EXPECT_EQ(run_database(dir, week, {"--sqlite=sub/new.db", "-q"}).status, 0);
+    ASSERT_EQ(::lstat((dir.path + "/sub/new.db").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(count_rows_in(dir.path + "/sub/made.db"), 10);
+    EXPECT_FALSE(dir.exists("made.db"));
 }
 
 // With --history, every week's entries go into the one database, each row
