@@ -39,18 +39,6 @@ void warn_about_unused_switches() {
         warn("WARNING /W writes a report of its own: /D, /L, /P, /R and /T are not used with it\n\n");
 }
 
-void write_report(text_output& out, const change_report_head& head, const std::vector<entry_change>& changes) {
-    switch (options.data) {
-        case run_options::data_layout::none: write_change_report(out, head, changes); break;
-        case run_options::data_layout::json: write_change_json(out, changes); break;
-        case run_options::data_layout::csv:
-            // An appended file that holds rows has its header row.
-            if (out.append_start <= 0) write_change_csv_header(out);
-            write_change_csv(out, changes);
-            break;
-    }
-}
-
 }  // namespace
 
 void check_change_switches() {
@@ -101,8 +89,21 @@ bool write_changes(text_output& out, const selection& chosen) {
             options.opt_echo ? "no packet written" : "nothing written");
         return false;
     }
-    write_report(out, head, changes);
+    write_changes_as_asked(out, head, changes);
     return true;
+}
+
+void write_changes_as_asked(text_output& out, const change_report_head& head, const std::vector<entry_change>& changes,
+                            std::string_view date, bool first_in_output) {
+    const bool dated = !date.empty();
+    switch (options.data) {
+        case run_options::data_layout::none: write_change_report(out, head, changes); break;
+        case run_options::data_layout::json: write_change_json(out, changes, date); break;
+        case run_options::data_layout::csv:
+            if (first_in_output && out.append_start <= 0) write_change_csv_header(out, dated);
+            write_change_csv(out, changes, date, dated);
+            break;
+    }
 }
 
 bool close_old_list() {

@@ -7,9 +7,12 @@
 #pragma once
 
 #include "extract/extract.hpp"
+#include "layouts/change_report.hpp"
 #include "platform/output.hpp"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace karven {
 
@@ -29,6 +32,13 @@ void check_change_switches();
 // be read, or when --only-changes finds nothing changed (which is said;
 // the run has done its job).
 [[nodiscard]] bool write_changes(text_output& out, const selection& chosen);
+
+// The changes in the form the switches ask for: the report, or the
+// records of /J or /V; records carry `date` when it is not empty. With
+// `first_in_output` a CSV header row goes first, unless the output is a
+// file appended to that holds rows already.
+void write_changes_as_asked(text_output& out, const change_report_head& head, const std::vector<entry_change>& changes,
+                            std::string_view date = {}, bool first_in_output = true);
 
 // Closes the old list; says why it could not be read to its end, when it
 // could not. Returns false then.

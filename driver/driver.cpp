@@ -52,6 +52,7 @@ void print_usage() {
     say("   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n");
     say("   /F<zone:net/node> /J /V\n");
     say("   /W<old list> --changes=<old list> --only-changes\n");
+    say("   --history=<folder or wildcard>\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
     say("   --charset=<name> --to-utf8 --help --version\n");
     say("   --sqlite=<database>\n\n");

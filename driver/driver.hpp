@@ -6,9 +6,10 @@
 // is the only place that decides what a run does.
 #pragma once
 
+#include "extract/extract.hpp"
+
 namespace karven {
 
-struct selection;
 struct packet_setup;
 
 // Runs the program once with the given arguments (argv[0] is not looked
@@ -23,8 +24,9 @@ struct packet_setup;
 // UTF-8 terminal or with --to-utf8 (a packet keeps the list's bytes).
 void settle_charset();
 
-// What the switches take from a nodelist (/N, /S, /K, /F, /C, /J, /V),
-// once the search text is in the list's bytes.
+// What the switches take from the nodelist (/N, /S, /K, /F, /C, /J, /V),
+// once the nodelist is open (an archive names its member) and the search
+// text is in the list's bytes.
 [[nodiscard]] selection selection_of_switches();
 
 // The packet that /E asked for, its addresses read once.

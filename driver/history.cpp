@@ -3,6 +3,7 @@
 // once all weeks are read, since its first and last lists head it).
 #include "driver/history.hpp"
 
+#include "driver/changes_run.hpp"
 #include "driver/database_run.hpp"
 #include "driver/driver.hpp"
 #include "driver/files.hpp"
@@ -111,7 +112,7 @@ void write_node_text(text_output& out, const node_history& node, std::size_t wee
     print(out, "First listed in %s, last in %s, listed in %s of the lists\n\n", shown_label(*node.first), shown_label(*node.last),
           std::to_string(node.weeks_in));
     for (const dated_change& c : node.changes) write_one_change(out, c.change, c.week.date + "  ");
-    if (node.changes.empty()) print(out, "Nothing changed\n");
+    if (node.changes.empty()) print(out, "Nothing changed.\n");
     put_text(out, "\n");
 }
 
@@ -182,8 +183,6 @@ bool write_weekly_changes(week_source& weeks, week_list& week, text_output& out,
     std::optional<week_label> previous_label;
     bool any_entry = false;
     std::size_t compared = 0;
-    // An appended file that holds rows has its header row.
-    if (chosen.records == records_form::csv && out.append_start <= 0) write_change_csv_header(out, true);
     for (bool more = is_open(week.input); more && !out.failed; more = next_week(weeks, week)) {
         listed_entries entries = read_week_entries(week, chosen);
         if (report_week_read_failure(weeks, week)) continue;
@@ -191,20 +190,18 @@ bool write_weekly_changes(week_source& weeks, week_list& week, text_output& out,
         any_entry = any_entry || entries.found_any;
         if (previous_label) {
             const std::vector<entry_change> changes = compare_entries(previous.entries, entries.entries);
-            if (chosen.records == records_form::json) {
-                write_change_json(out, changes, label.date);
-            } else if (chosen.records == records_form::csv) {
-                write_change_csv(out, changes, label.date, true);
-            } else {
-                if (compared > 0) put_text(out, "\n");
-                write_change_report(out, {shown_label(*previous_label), shown_label(label), {}}, changes);
-            }
+            if (compared > 0 && chosen.records == records_form::none) put_text(out, "\n");
+            write_changes_as_asked(out, {shown_label(*previous_label), shown_label(label), {}}, changes, label.date, compared == 0);
             ++compared;
         }
         previous = std::move(entries);
         previous_label = label;
     }
-    if (previous_label && !any_entry) say_nothing_selected(previous, chosen);
+    if (previous_label && !any_entry) {
+        selection in_history = chosen;
+        in_history.list_name = options.history_folder;
+        say_nothing_selected(previous, in_history);
+    }
     else if (previous_label && compared == 0) say("\nOnly one list in the history: nothing to compare it with\n");
     return compared > 0 && any_entry;
 }
@@ -212,6 +209,8 @@ bool write_weekly_changes(week_source& weeks, week_list& week, text_output& out,
 // The switches a history has no use for.
 void warn_about_unused_switches() {
     if (options.opt_changes) warn("WARNING --history compares the weeks of its folder: /W is not used with it\n\n");
+    if (options.have_input || !options.diff_names.empty())
+        warn("WARNING --history reads the lists of its folder: /I and /U are not used with it\n\n");
     if (options.opt_find && (options.net_mode || asks_search_or_every_net(options)))
         warn("WARNING /F follows nodes by their address: /N, /S and /K are not used with it\n\n");
     if (options.opt_comments) warn("WARNING --history compares entries: /C is not used with it\n\n");

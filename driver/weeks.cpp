@@ -87,6 +87,16 @@ int year_by_file_time(const std::string& name, int day) {
     return saved.year;
 }
 
+// The day a name's three-digit extension gives (of the archive's member
+// when it has one, else of the file); -1 when neither gives a day of a year.
+int day_of_names(const week_file& file) {
+    for (const std::string& name : {file.member, file.name}) {
+        const int day = name.empty() ? -1 : read_list_day("", name);
+        if (day >= 1 && day <= 366) return day;
+    }
+    return -1;
+}
+
 bool is_before(const week_file& a, const week_file& b) { return a.year != b.year ? a.year < b.year : a.day < b.day; }
 
 bool same_date(const week_file& a, const week_file& b) { return a.year == b.year && a.day == b.day; }
@@ -158,8 +168,7 @@ head_kind read_file_head(week_file& file, std::string& reason) {
     const std::optional<list_date> date = read_list_date(file.first_line);
     file.day = date ? date->day : -1;
     if (!date && !file.first_line.starts_with(';')) return head_kind::other;
-    if (file.day < 0) file.day = read_list_day("", file.member.empty() ? file.name : file.member);
-    if (file.day < 0) file.day = read_list_day("", file.name);
+    if (file.day < 0) file.day = day_of_names(file);
     if (file.day < 0) return file.is_diff ? head_kind::diff : head_kind::other;
     file.year = date && date->year > 0 ? date->year : year_by_file_time(file.name, file.day);
     return file.is_diff ? head_kind::diff : head_kind::list;
@@ -213,9 +222,12 @@ week_file date_made(const week_source& weeks, const week_file& diff) {
     made.first_line = diff.new_first_line;
     const std::optional<list_date> date =
         diff.new_first_line_known ? read_list_date(diff.new_first_line) : std::optional<list_date>();
-    made.day = date ? date->day : read_list_day("", diff.member.empty() ? diff.name : diff.member);
-    if (made.day < 0) made.day = read_list_day("", diff.name);
-    if (made.day < 0) made.day = (weeks.last.day + 6) % 366 + 1;
+    made.day = date ? date->day : day_of_names(diff);
+    if (made.day < 0) {
+        // Neither says: the list a week on.
+        made.day = weeks.last.day + 7;
+        if (made.day > days_in_year(weeks.last.year)) made.day -= days_in_year(weeks.last.year);
+    }
     made.year = date && date->year > 0 ? date->year : weeks.last.year + (made.day <= weeks.last.day ? 1 : 0);
     return made;
 }
@@ -242,15 +254,17 @@ bool give_week(week_source& weeks, const week_file& file, const std::string& pat
     return true;
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+// A stream that writes into the bytes in memory.
+void start_memory_stream(text_output& out, const week_memory& memory, const std::string& name) {
+    start_file_stream(out, ::fcntl(memory.fd, F_DUPFD_CLOEXEC, 0), name);
+}
+
+// Closes the stream into memory. Returns false, with `reason` set, when
+// it could not write all.
+bool close_memory_stream(text_output& out, std::string& reason) {
+    if (close_output(out, true)) return true;
+    reason = out.error != 0 ? std::strerror(out.error) : "it could not be kept in memory";
+    return false;
 }
 
 // The file an archive holds, unpacked into memory, whole: a damaged
@@ -264,15 +278,14 @@ memory_handle unpack(const week_file& file, std::string& reason) {
         return nullptr;
     }
     memory_handle memory = new_memory(reason);
-    std::vector<char> block(1 << 18);
-    while (memory) {
-        const long n = read_member(*in.member, block.data(), block.size(), reason);
-        if (n == 0) break;
-        if (n < 0) memory.reset();
-        else if (!write_all(memory->fd, block.data(), static_cast<std::size_t>(n))) {
-            reason = std::strerror(errno);
-            memory.reset();
-        }
+    if (memory) {
+        text_output out;
+        start_memory_stream(out, *memory, file.name);
+        std::vector<char> block(1 << 18);
+        long n = 0;
+        while ((n = read_member(*in.member, block.data(), block.size(), reason)) > 0)
+            put_bytes(out, std::string_view(block.data(), static_cast<std::size_t>(n)));
+        if (!close_memory_stream(out, reason) || n < 0) memory.reset();
     }
     close_input(in);
     return memory;
@@ -323,11 +336,14 @@ bool take_diff(week_source& weeks, std::size_t index, week_list& week) {
             reason = describe_fault(diff_fault::old_unreadable);
         } else {
             text_output out;
-            start_file_stream(out, ::fcntl(memory->fd, F_DUPFD_CLOEXEC, 0), diff.name);
+            start_memory_stream(out, *memory, diff.name);
             const diff_outcome outcome = apply_nodediff(old_list, diff_input, out);
-            const bool written = close_output(out, outcome.fault == diff_fault::none);
-            if (outcome.fault != diff_fault::none) reason = describe_fault(outcome.fault);
-            else if (!written) reason = out.error != 0 ? std::strerror(out.error) : "it could not be kept in memory";
+            if (outcome.fault != diff_fault::none) {
+                reason = describe_fault(outcome.fault);
+                close_output(out, false);
+            } else {
+                (void)close_memory_stream(out, reason);
+            }
         }
     }
     close_input(old_list);

@@ -57,7 +57,9 @@ struct entry_gatherer {
         e.number = read_number(e.text.number);
         move_to_entry(place, e.text, e.kind, e.number);
         if (!choice.takes(e, place)) return;
-        list.found_any = true;
+        // /K takes the Zone and Region entries on the way to the net it names.
+        const selection& chosen = choice.chosen;
+        if (!chosen.shrink || chosen.all_regions || chosen.all_nets || place.net == choice.shrink_net) list.found_any = true;
         if (place.net < 0 || place.node < 0) return;
         const entry_address address{place.zone, place.region, place.net, place.node};
         list.entries.push_back({address, copy ? keep_bytes(list, body) : body});

@@ -41,7 +41,9 @@ struct listed_entries {
     // file; blocks never grow, so the views stay valid when this is moved.
     std::vector<std::unique_ptr<char[]>> blocks;
     std::size_t block_capacity = 0, block_used = 0;  // of the last block
-    bool found_any = false;  // the selection took at least one entry (one without an address too)
+    // The selection found what it names: an entry (one without an address
+    // too); with /K an entry of the zone, region or net it names last.
+    bool found_any = false;
     bool zone_seen = false, region_seen = false;  // /K: how far the shrunk list got
 };
 

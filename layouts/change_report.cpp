@@ -42,23 +42,13 @@ std::string describe_entry(std::string_view line) {
     return text;
 }
 
-void write_field_line(text_output& out, const std::string& address, const field_change& f, std::string_view prefix) {
-    put_text(out, prefix);
+void write_field_line(text_output& out, std::string_view prefix, const std::string& address, const field_change& f) {
     if (f.field == changed_field::flag) {
-        print(out, "%s  %c%s\n", address, f.new_value.empty() ? '-' : '+', f.new_value.empty() ? f.old_value : f.new_value);
+        print(out, "%s%s  %c%s\n", prefix, address, f.new_value.empty() ? '-' : '+', f.new_value.empty() ? f.old_value : f.new_value);
         return;
     }
     const bool blanks = shows_blanks(f.field);
-    print(out, "%s  %s %s -> %s\n", address, field_name(f.field), shown(f.old_value, blanks), shown(f.new_value, blanks));
-}
-
-void write_change_line(text_output& out, const entry_change& c, std::string_view prefix = {}) {
-    const std::string address = address_of(c.address);
-    if (c.kind != change_kind::changed) put_text(out, prefix);
-    if (c.kind == change_kind::added || c.kind == change_kind::removed)
-        print(out, "%s  %s: %s\n", address, change_name(c.kind), describe_entry(c.line));
-    if (c.kind == change_kind::moved) print(out, "%s  moved from %s\n", address, address_of(c.old_address));
-    for (const field_change& f : c.fields) write_field_line(out, address, f, prefix);
+    print(out, "%s%s  %s %s -> %s\n", prefix, address, field_name(f.field), shown(f.old_value, blanks), shown(f.new_value, blanks));
 }
 
 // The header lines in front of a change whose zone, region or net is not
@@ -149,9 +139,10 @@ void csv_row(text_output& out, std::string_view date, bool with_date, const char
     put_bytes(out, ",");
     put_bytes(out, address);
     put_bytes(out, ",");
-    put_bytes(out, from);
+    // Empty cells are no bytes at all (an empty view may have no data).
+    if (!from.empty()) put_bytes(out, from);
     put_bytes(out, ",");
-    put_bytes(out, field);
+    if (!field.empty()) put_bytes(out, field);
     put_bytes(out, ",");
     write_csv_text(out, old_value, blanks);
     put_bytes(out, ",");
@@ -161,15 +152,19 @@ void csv_row(text_output& out, std::string_view date, bool with_date, const char
 
 }  // namespace
 
+void write_one_change(text_output& out, const entry_change& c, std::string_view prefix) {
+    const std::string address = address_of(c.address);
+    if (c.kind == change_kind::added || c.kind == change_kind::removed)
+        print(out, "%s%s  %s: %s\n", prefix, address, change_name(c.kind), describe_entry(c.line));
+    if (c.kind == change_kind::moved) print(out, "%s%s  moved from %s\n", prefix, address, address_of(c.old_address));
+    for (const field_change& f : c.fields) write_field_line(out, prefix, address, f);
+}
+
 void write_change_summary(text_output& out, const change_report_head& head, const change_counts& counts) {
     const std::string scope = head.scope.empty() ? std::string() : " in " + head.scope;
     print(out, "Changes%s from %s to %s: %s added, %s removed, %s moved, %s changed\n\n", scope, head.old_name,
           head.new_name, std::to_string(counts.added), std::to_string(counts.removed), std::to_string(counts.moved),
           std::to_string(counts.changed));
-}
-
-void write_one_change(text_output& out, const entry_change& change, std::string_view prefix) {
-    write_change_line(out, change, prefix);
 }
 
 void write_change_lines(text_output& out, const std::vector<entry_change>& changes) {
@@ -180,7 +175,7 @@ void write_change_lines(text_output& out, const std::vector<entry_change>& chang
     group_headers headers;
     for (const entry_change& c : changes) {
         headers.write(out, c.address);
-        write_change_line(out, c);
+        write_one_change(out, c);
     }
 }
 

@@ -32,9 +32,9 @@ void write_change_summary(text_output& out, const change_report_head& head, cons
 // one line a change; "Nothing changed." when there is none.
 void write_change_lines(text_output& out, const std::vector<entry_change>& changes);
 
-// The lines of one change as the report writes them, without the header
-// lines of its zone, region and net, each behind `prefix` (a date).
-void write_one_change(text_output& out, const entry_change& change, std::string_view prefix);
+// The lines of one change as write_change_lines writes them (no header
+// line), each behind `prefix`.
+void write_one_change(text_output& out, const entry_change& change, std::string_view prefix = {});
 
 // The summary and the lines.
 void write_change_report(text_output& out, const change_report_head& head, const std::vector<entry_change>& changes);

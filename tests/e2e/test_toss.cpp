@@ -93,6 +93,8 @@ struct toss_case {
     std::string packet_password = "";  // the eighth /E value; "" for none
     std::string node_password = "";    // the host's packet password in the tosser's NODE line
     std::string member = "";           // the sample is read from a ZIP under this member name; "" for none
+    // Replacements in the sample that make OLD.357, last week's list, written when there are any.
+    std::vector<std::pair<std::string, std::string>> old_list_edits = {};
 };
 
 void PrintTo(const toss_case& c, std::ostream* os) { *os << c.name; }
@@ -146,6 +148,13 @@ void make_and_toss(const scratch_dir& dir, const toss_case& c, std::string& pack
     dir.write("NODELIST.357", sample);
     for (const char* d : {"inbound", "outbound", "temp", "bad", "echo", "out"})
         ASSERT_EQ(::mkdir((dir.path + "/" + d).c_str(), 0755), 0) << d;
+    std::string old_list = sample;
+    for (const auto& [from, to] : c.old_list_edits) {
+        const std::size_t at = old_list.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        old_list.replace(at, from.size(), to);
+    }
+    if (!c.old_list_edits.empty()) dir.write("OLD.357", old_list);
     std::string input = "/INODELIST.357";
     if (!c.member.empty()) {
         ASSERT_TRUE(have_command("zip")) << "zip is not installed (Debian package zip)";
@@ -250,7 +259,13 @@ INSTANTIATE_TEST_SUITE_P(
         // forge lines of the message.
         toss_case{"member_name_with_control_bytes", {"/N102"}, "KARVEN.NODES", "1:102/0", "1:102/57",
                   "1991-03-05 14:07:09", "05 Mar 91  14:07:09", "", "",
-                  "x\r\x01MSGID: 2:2 deadbeef\r * Origin: forged (9:9)\r\x1b[2J.122"}),
+                  "x\r\x01MSGID: 2:2 deadbeef\r * Origin: forged (9:9)\r\x1b[2J.122"},
+        // The week's changes of a net as its message.
+        toss_case{"changes_of_a_net", {"/WOLD.357", "/N102"}, "NET102.NEWS", "1:102/0", "1:102/57",
+                  "1991-03-05 14:07:09", "05 Mar 91  14:07:09", "", "", "",
+                  {{",1,The_Quiet_Harbor,Port_Ellery_MI,Bertram_Oakes,1-555-555-0122",
+                    ",1,The_Quiet_Harbor,Port_Ellery_MI,Bertram_Oakes,1-555-555-0199"},
+                   {"Hold,15,", ",15,"}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class TossRefused : public TossRun {};

@@ -394,6 +394,22 @@ TEST(Update, GapInTheChainMakesTheListsBeforeIt) {
 
 // Without extraction switches the run ends after the update: no output,
 // no pause, no "No Extraction Function Specified".
+// /W without a list: the changes from the list the update started from.
+TEST(Update, ChangesAreThoseFromTheListItStartedFrom) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.184", list_file(header_of(184), week_184));
+    dir.write("NODEDIFF.191", diff_file(diff_184_191({}, first_line(list_file(header_of(191), week_191)))));
+    const program_result r = run_karven(dir, {.args = {"/UNODEDIFF.191", "/W", "/Oout.txt"}, .clock = monday});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_THAT(r.console, HasSubstr("\nComparing NODELIST.184 with NODELIST.191\n"));
+    EXPECT_EQ(dir.read("out.txt"),
+              crlf("Changes from NODELIST.184 to NODELIST.191: 1 added, 1 removed, 0 moved, 0 changed\n\n"
+                   "Zone 1\nNet 102\n"
+                   "1:102/1  removed: First BBS, Bay City MI, Fay First, 1-555-555-0103, 2400\n"
+                   "1:102/4  added: Fourth BBS, Bay City MI, Fred Fourth, 1-555-555-0106, 33600, CM\n"));
+}
+
 TEST(Update, AloneEndsAfterTheUpdate) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;

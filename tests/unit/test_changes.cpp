@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,9 @@ TEST(CompareEntries, ListsOfDifferentZonesCompareByAddress) {
         "Zone,2,Europe,Europe,Z2C,-Unpublished-,300,CM\n"
         "Host,5020,Net_5020,Town,NC,-Unpublished-,300\n"
         ",1200,Station,Moscow,Ivan_Petrov,7-495-111-2233,33600\n";
+    const std::string both = zone2 + zone1;
     const listed_entries a = take_listed_entries(zone1, {});
-    const listed_entries b = take_listed_entries(zone2 + zone1, {});
+    const listed_entries b = take_listed_entries(both, {});
     EXPECT_EQ(describe(compare_entries(a.entries, b.entries)),
               (std::vector<std::string>{"added 2:2/0", "added 2:5020/0", "added 2:5020/1200"}))
         << "1:5020/1200 is unchanged: its twin of zone 2 is another node";
@@ -124,6 +126,34 @@ TEST(CompareEntries, ComparesWithinTheSelection) {
     search.search_text = "STATION";
     EXPECT_EQ(changes_of(old_tail, new_tail, search),
               (std::vector<std::string>{"changed 2:5020/1200 phone 7-495-111-2233>-Unpublished-"}));
+}
+
+// A list compared with one of another zone shares no address: every entry
+// is left over on both sides and looked up once among the other side's by
+// what marks a move, not against each of them.
+TEST(CompareEntries, ListsSharingNothingCompareInLinearTime) {
+    const int count = 40000;
+    std::string zone1 = "Zone,1,Z1,Somewhere,Zed,-Unpublished-,300\n";
+    std::string zone3 = "Zone,3,Z3,Somewhere,Zed,-Unpublished-,300\n";
+    for (int n = 1; n <= count; ++n) {
+        const std::string number = std::to_string(n);
+        zone1 += "," + number + ",Node_" + number + ",Town,Sysop_" + number + ",1-555-" + number + ",300\n";
+        zone3 += "," + number + ",Other_" + number + ",Town,Sysop_" + number + ",3-555-" + number + ",300\n";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const listed_entries a = take_listed_entries(zone1, {});
+    const listed_entries b = take_listed_entries(zone3, {});
+    const std::vector<entry_change> changes = compare_entries(a.entries, b.entries);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(changes.size(), 2u * (count + 1));
+    // Tens of milliseconds in a release build, seconds under the sanitizers;
+    // a lookup against every leftover takes far longer.
+#if defined(__SANITIZE_ADDRESS__)
+    const double most = 20.0;
+#else
+    const double most = 2.0;
+#endif
+    EXPECT_LT(std::chrono::duration<double>(took).count(), most);
 }
 
 }  // namespace

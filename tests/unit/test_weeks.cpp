@@ -142,6 +142,21 @@ TEST_F(WeekSource, GivesListsAndDiffWeeksInTheOrderOfTheirYearsAndDays) {
         << run.messages;
 }
 
+TEST_F(WeekSource, AnArchivedListIsUnpackedIntoItsWeek) {
+    if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "zip is not installed (Debian package zip)";
+    write_four_weeks();
+    fs::rename(folder / "NODELIST.002", folder / "JAN2.002");
+    ASSERT_EQ(std::system(("cd '" + folder.string() + "' && zip -q NODELIST.Z02 JAN2.002 && rm JAN2.002").c_str()), 0);
+    const history_run run = read_history(folder.string());
+    ASSERT_EQ(run.weeks.size(), 4u) << run.messages;
+    EXPECT_EQ(run.weeks[2].name, "NODELIST.Z02");
+    EXPECT_EQ(run.weeks[2].origin, week_origin::archive);
+    EXPECT_EQ(run.weeks[2].text, jan2.bytes());
+    // The week after is made from the unpacked list by its diff.
+    EXPECT_EQ(run.weeks[3].text, jan9.bytes());
+    EXPECT_FALSE(run.shortfall) << run.messages;
+}
+
 TEST_F(WeekSource, AFolderOfOneListAndItsDiffsIsEveryWeek) {
     write_file(folder / "NODELIST.353", dec19.bytes());
     write_file(folder / "NODEDIFF.360", make_diff(dec19, dec26));
@@ -169,6 +184,24 @@ TEST_F(WeekSource, AListWithoutAYearTakesItFromTheFileTimeAcrossNewYear) {
     EXPECT_EQ(run.weeks[0].year, 2014);
     EXPECT_EQ(run.weeks[1].name, "NODELIST.002");
     EXPECT_EQ(run.weeks[1].year, 2015);
+}
+
+TEST_F(WeekSource, AWeekADiffMakesWithoutAYearFollowsTheWeekBeforeAcrossNewYear) {
+    made_list late = make_list("Friday, December 26", 360, {",1,One,Here,Sy,1-1,300,CM"});
+    made_list early = make_list("Friday, January 2", 2, {",1,One,There,Sy,1-1,300,CM"});
+    made_list later = make_list("Friday, January 9", 9, {",1,One,Where,Sy,1-1,300,CM"});
+    write_file(folder / "NODELIST.360", late.bytes());
+    write_file(folder / "NODEDIFF.002", make_diff(late, early));
+    write_file(folder / "NODEDIFF.009", make_diff(early, later));
+    const timeval saved[2] = {{1419811200, 0}, {1419811200, 0}};  // 29 December 2014
+    ASSERT_EQ(::utimes((folder / "NODELIST.360").c_str(), saved), 0);
+    const history_run run = read_history(folder.string());
+    ASSERT_EQ(run.weeks.size(), 3u) << run.messages;
+    EXPECT_EQ(run.weeks[0].year, 2014);
+    EXPECT_EQ(run.weeks[1].year, 2015);
+    EXPECT_EQ(run.weeks[1].day, 2);
+    EXPECT_EQ(run.weeks[2].year, 2015);
+    EXPECT_EQ(run.weeks[2].text, later.bytes());
 }
 
 TEST_F(WeekSource, AnUnreadableListIsWarnedOfOnceAndTheHistoryGoesOn) {
