@@ -279,6 +279,19 @@ TEST(Database, HoldsEveryWeekOfAHistory) {
     const std::string kept = dir.read("nodes.db");
     EXPECT_EQ(run_karven(dir, {.args = {"--history=nowhere", "--sqlite=nodes.db", "-q"}}).status, 1);
     EXPECT_EQ(dir.read("nodes.db"), kept);
+
+    // A week whose reading stops at a line longer than 64 MiB, behind its
+    // first entries: the week is left out, the rows it had given too.
+    dir.write("weeks/NODELIST.136", dos_text({";A FidoNet Nodelist for Friday, May 16, 2025 -- Day number 136",
+                                              week[1], week[2], std::string(65 * 1024 * 1024 + 10, 'x')}));
+    const program_result cut = run_karven(dir, {.args = {"--history=weeks", "--sqlite=nodes.db", "-q"}});
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_NE(cut.console.find("WARNING weeks/NODELIST.136 cannot be read (a line is longer than 64 MiB)"),
+              std::string::npos)
+        << cut.console;
+    EXPECT_EQ(query(dir, "nodes.db", "SELECT day, count(*) FROM nodes GROUP BY day; SELECT count(*) FROM flags;"),
+              "115|9\n122|10\n129|8\n" +
+                  std::to_string(count_flags(before) + count_flags(week) + count_flags(after)) + "\n");
 }
 
 struct failure_case {
