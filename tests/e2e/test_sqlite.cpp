@@ -118,6 +118,13 @@ TEST(Database, HoldsTypedRowsOfEveryEntryAndItsFlags) {
     EXPECT_NE(query(dir, "nodes.db", "EXPLAIN QUERY PLAN SELECT * FROM nodes WHERE year = 2025 AND day = 122;")
                   .find("USING INDEX nodes_by_day"),
               std::string::npos);
+
+    // An entry whose number is none has no node and no address; a list
+    // whose first line names no year has none, and its day from its name.
+    ASSERT_EQ(run_database(dir, {week[3], week[5], ",x1,No_Number,Moscow,Sy_Op,7-495,2400"}, {"--sqlite=other.db"}).status,
+              0);
+    EXPECT_EQ(query(dir, "other.db", "SELECT typeof(node), typeof(address), net, typeof(year), day FROM nodes WHERE id = 3;"),
+              "null|null|5020|null|122\n");
 }
 
 // The three queries of the README's section on the database, run as the
