@@ -98,7 +98,7 @@ if(KARVEN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 (>= 3.6)")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0), libuchardet0 (>= 0.0.7), libarchive13 (>= 3.6)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 11), libgcc-s1 (>= 3.0), libuchardet0 (>= 0.0.7), libarchive13 (>= 3.6), libsqlite3-0 (>= 3.20)")
 endif()
 
 include(CPack)

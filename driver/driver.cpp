@@ -2,6 +2,7 @@
 #include "driver/driver.hpp"
 
 #include "driver/figures_run.hpp"
+#include "driver/database_run.hpp"
 #include "driver/changes_run.hpp"
 #include "driver/files.hpp"
 #include "driver/history.hpp"
@@ -58,7 +59,7 @@ void print_usage() {
     say("   --history=<folder or wildcard>\n");
     say("   /X<pointlist> --points=<pointlist> --points-zone=<zone>\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
-    say("   --stats --html=<file>\n");
+    say("   --stats --html=<file> --sqlite=<database>\n");
     say("   --charset=<name> --to-utf8 --help --version\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
     say("See man karven for the details.\n");
@@ -105,6 +106,7 @@ void reset_run() {
     close_input(nodelist_file);
     nodelist_file = text_input{};
     if (is_open(output_file_stream)) close_output(output_file_stream, false);
+    (void)close_run_database(false);
     output_file_stream = text_output{};
     run_output = nullptr;
     // A terminal that failed in an earlier run starts again with no failure.
@@ -205,7 +207,7 @@ void detect_charset() {
 // terminal or with --to-utf8. A packet names the set of its text, so it
 // is found for a packet too.
 void settle_charset() {
-    const bool data = options.data != run_options::data_layout::none;
+    const bool data = options.data != run_options::data_layout::none || options.opt_sqlite;
     const bool utf8_terminal = run_output == &console && ::isatty(console.fd) && locale_charset() == "UTF-8";
     const bool convert_output = !data && (utf8_terminal || options.opt_to_utf8);
     const bool search_text = asks_search(options) && has_high_byte(options.search_text);
@@ -310,6 +312,14 @@ selection selection_of_switches() {
 
 namespace {
 
+// --sqlite: the selection into the database, which has no place for the
+// comment lines.
+bool store_database(const selection& chosen) {
+    if (options.opt_comments) warn("WARNING Comment lines have no place in the database: /C is not used\n\n");
+    if (chosen.find_addresses.empty()) progress("\nWriting the entries into the database\n");
+    return run_listing(false, [&] { return store_records(nodelist_file, run_database, chosen); });
+}
+
 // The requested extraction functions, in their fixed order. Returns false
 // when the run found nothing of what it was asked for: then the output is
 // not kept (no packet, an /O file left as it was).
@@ -322,6 +332,7 @@ bool process() {
     warn_about_unused_selection();
     settle_charset();
     const selection chosen = selection_of_switches();
+    if (options.opt_sqlite) return store_database(chosen);
     if (asks_for_figures(options)) {
         const packet_setup packet = options.opt_echo && run_output ? packet_of_switches() : packet_setup{};
         if (options.opt_echo && run_output) write_packet_header(*run_output, packet);
@@ -504,6 +515,7 @@ int run_karven(int argc, char** argv) {
     // A run that found nothing leaves last week's listing as it was.
     if (!close_run_output(result == 0 && found)) result = 1;
     if (!close_page_file(result == 0 && found)) result = 1;
+    if (!close_run_database(result == 0 && found)) result = 1;
     progress("\nKARVEN ends.\n");
     if (result == 0 && status.shortfall) return 2;
     return result;

@@ -1,6 +1,7 @@
 // driver/files: input and output selection, the day number, the pause.
 #include "driver/files.hpp"
 
+#include "driver/database_run.hpp"
 #include "driver/figures_run.hpp"
 #include "driver/newest_list.hpp"
 #include "driver/run_options.hpp"
@@ -342,7 +343,16 @@ int select_named_output() {
     return 0;
 }
 
+// --sqlite: the database in place of any listing.
+int select_database() {
+    progress("Using OUTPUT FILE : %s\n", shown_name(options.sqlite_name));
+    if (!is_input_file(options.sqlite_name)) return open_run_database(options.sqlite_name);
+    say("\n*** Error: OUTPUT FILE %s is the INPUT FILE ***\n\n", shown_name(options.sqlite_name));
+    return abort_run();
+}
+
 int select_output() {
+    if (options.opt_sqlite) return select_database();
     if (options.have_output) return select_named_output();
     if (options.opt_echo) return open_packet("");
     progress("NO OUTPUT FILE SPECIFIED, SENDING OUTPUT TO TERMINAL\n");
@@ -354,13 +364,13 @@ int select_output() {
 bool asks_for_listing() {
     const run_options& o = options;
     return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
-           o.opt_raw || o.opt_positional || o.opt_labels || asks_for_figures(o) || o.opt_changes;
+           o.opt_raw || o.opt_positional || o.opt_labels || asks_for_figures(o) || o.opt_sqlite || o.opt_changes;
 }
 
 bool asks_for_extraction() {
     const run_options& o = options;
     return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_find ||
-           o.data != run_options::data_layout::none || asks_for_figures(o) || o.opt_changes;
+           o.data != run_options::data_layout::none || asks_for_figures(o) || o.opt_sqlite || o.opt_changes;
 }
 
 void note_input_file(int fd) {
@@ -377,6 +387,8 @@ bool refuse_output_naming_an_input() {
 }
 
 bool listing_goes_to_standard_output() {
+    // The database is the run's output, and nothing goes to standard output.
+    if (options.opt_sqlite) return false;
     // A refused /E writes no listing at all.
     if (options.opt_echo || options.echo_given) return false;
     // A run that only updates the nodelist lists nothing.

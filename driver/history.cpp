@@ -4,6 +4,7 @@
 #include "driver/history.hpp"
 
 #include "driver/changes_run.hpp"
+#include "driver/database_run.hpp"
 #include "driver/driver.hpp"
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
@@ -231,7 +232,6 @@ int run_history(bool& found) {
     if (open_history_output() != 0) return 1;
     progress("\nProcessing...\n");
     warn_about_unused_switches();
-    text_output& out = *run_output;
     // The first week tells the lists' character set.
     week_list week;
     if (next_week(weeks, week)) {
@@ -240,6 +240,13 @@ int run_history(bool& found) {
         std::swap(nodelist_file, week.input);
     }
     const selection chosen = selection_of_switches();
+    if (options.opt_sqlite) {
+        found = store_weeks(weeks, week, chosen);
+        close_week_source(weeks);
+        if (!found) note_shortfall();
+        return 0;
+    }
+    text_output& out = *run_output;
     const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};
     if (options.opt_echo) write_packet_header(out, packet);
     if (options.opt_find) {

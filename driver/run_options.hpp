@@ -44,6 +44,8 @@ struct run_options {
     std::string comment_kinds;       // kind letters of the comments to copy
     std::string positional_letters;  // one letter per positional column
     std::vector<std::string> find_addresses;  // /F values, as typed
+    bool opt_sqlite = false;         // --sqlite: the entries go into the database sqlite_name
+    std::string sqlite_name;         // as typed
     std::string charset = "auto";    // --charset: what the list's bytes above 127 mean
     bool charset_given = false;      // a --charset switch was read, valid or not
     std::string shrink_zone;

@@ -418,6 +418,23 @@ void read_page_name(std::string_view argument) {
     else options.page_name = name;
 }
 
+// --sqlite=FILE, the name as typed.
+void read_sqlite(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string name(equals == std::string_view::npos ? std::string_view() : argument.substr(equals + 1));
+    if (name.empty()) {
+        warn("WARNING Empty value for >--sqlite<\n\n");
+        return;
+    }
+    // "-" is standard output elsewhere, where a database cannot go.
+    if (name == "-") {
+        warn("WARNING --sqlite writes a database file, which cannot go to standard output >-<\n\n");
+        return;
+    }
+    options.opt_sqlite = true;
+    options.sqlite_name = name;
+}
+
 // /W<old list>: the name as typed; without one, the list /U starts from.
 void read_changes(std::string_view argument) {
     if (has_dos_wildcard(argument)) {
@@ -495,6 +512,7 @@ constexpr switch_entry switch_table[] = {
     {0, "TO-UTF8", read_to_utf8},
     {0, "STATS", read_stats},
     {0, "HTML", read_page_name, true},
+    {0, "SQLITE", read_sqlite, true},
     {0, "ONLY-CHANGES", read_only_changes},
     {0, "HISTORY", read_history, true},
     {0, "POINTS-ZONE", read_points_zone, true},
@@ -640,6 +658,10 @@ void read_switches(const std::vector<std::string>& arguments) {
     if (asks_search_or_every_net(options) && options.net_mode && !options.net_zone.empty())
         warn("WARNING /S searches the net of /N by its number: use /N%s without a zone\n\n", options.net_number);
     check_change_switches();
+    // The database is the run's one output.
+    if (options.opt_sqlite && (options.have_output || options.opt_append || options.echo_given ||
+                               options.data != run_options::data_layout::none))
+        warn("WARNING --sqlite writes the entries into its database: /O, /A, /E, /J and /V are not used with it\n\n");
 }
 
 }  // namespace karven

@@ -7,14 +7,17 @@
 // console.
 #pragma once
 
+#include "layouts/database_rows.hpp"
 #include "layouts/layouts.hpp"
 #include "nodelist/line_reader.hpp"
+#include "nodelist/list_names.hpp"
 #include "nodelist/place.hpp"
 #include "nodelist/pointlist.hpp"
 #include "platform/output.hpp"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +78,14 @@ using entry_visit = std::function<bool(const entry_text& e, const node_place& pl
 // number (-1 when not known) from its first line on. Returns false, having
 // said what is missing, when none was selected.
 bool visit_selected_entries(text_input& in, const selection& chosen, int& day, const entry_visit& visit);
+
+// The entries that /N, /N*, /S, /K or /F select (every entry when none
+// is given) as rows of the database (layouts/database_rows), whose tables
+// are made: dated `date` when given (a week of a history), else by the
+// list's first line. Returns false when none was found, or the database
+// failed.
+bool store_records(text_input& in, entry_database& database, const selection& chosen,
+                   std::optional<list_date> date = std::nullopt);
 
 // A node card (or with /J, /V a record) for each entry whose address is
 // one of the /F addresses, and a message for each address that is not in

@@ -15,6 +15,7 @@
 #include "platform/messages.hpp"
 #include "layouts/card.hpp"
 #include "layouts/data_records.hpp"
+#include "layouts/database_rows.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/list_names.hpp"
@@ -47,9 +48,10 @@ std::size_t slack() { return line.readable_past_end + line.node_line.size() - li
 // Reads the nodelist from where it stands, calling `visit` for every entry
 // once the place has moved to it; line.scan is the line's scan when it
 // has one. Each line is found and scanned in one pass, as the listing of
-// every net does it.
+// every net does it. `day` and `year` are read from the first line (-1
+// and 0 when it has none).
 template <typename Visit>
-void scan_entries(text_input& in, std::string_view list_name, node_place& place, int& day, Visit visit) {
+void scan_entries(text_input& in, std::string_view list_name, node_place& place, int& day, int& year, Visit visit) {
     bool first = true;
     line_scan scan;
     const scan_lent_to_line lent;
@@ -61,7 +63,11 @@ void scan_entries(text_input& in, std::string_view list_name, node_place& place,
             take_line(in, block, begin, end);
             begin = end;
             const std::string_view body = line_body(line.node_line);
-            if (first) day = read_list_day(body, nodelist_shown_name(list_name));
+            if (first) {
+                day = read_list_day(body, nodelist_shown_name(list_name));
+                const std::optional<list_date> date = read_list_date(body);
+                year = date ? date->year : 0;
+            }
             first = false;
             if (body.empty() || body[0] == ';') continue;
             if (sight.scanned) split_scanned(e.text, body, scan);
@@ -75,22 +81,30 @@ void scan_entries(text_input& in, std::string_view list_name, node_place& place,
     }
 }
 
-// Writes one entry as a record of the chosen data layout. A CSV file that
-// is appended to and holds rows already has its header row.
+// Writes one entry as a record of the chosen data layout, or with
+// `database` as its rows there. A CSV file that is appended to and holds
+// rows already has its header row.
 struct record_writer {
-    text_output& out;
+    text_output* out;
     records_form form;
-    bool header_written = out.append_start > 0;
+    entry_database* database = nullptr;
+    std::optional<list_date> date = std::nullopt;  // of the rows, when not the first line's
+    bool header_written = out && out->append_start > 0;
 
-    void write(const entry_text& e, const node_place& place, int day) {
-        if (form == records_form::json) {
-            write_json_entry(out, e, place, day, slack(), line.scan);
+    void write(const entry_text& e, const node_place& place, int day, int year) {
+        if (database) {
+            write_entry_rows(*database, e, place, date ? date->day : day, date ? date->year : year);
             return;
         }
-        if (!header_written) write_csv_header(out);
+        if (form == records_form::json) {
+            write_json_entry(*out, e, place, day, slack(), line.scan);
+            return;
+        }
+        if (!header_written) write_csv_header(*out);
         header_written = true;
-        write_csv_entry(out, e, place, day, slack(), line.scan);
+        write_csv_entry(*out, e, place, day, slack(), line.scan);
     }
+    [[nodiscard]] bool failed() const { return database ? database->out.failed : out->failed; }
 };
 
 bool matches(const node_address& a, const node_place& place) {
@@ -104,11 +118,16 @@ std::size_t find_search_text(std::string_view text, std::string_view search) {
     return find_ignoring_case(text, search);
 }
 
-bool visit_selected_entries(text_input& in, const selection& chosen, int& day, const entry_visit& visit) {
+namespace {
+
+// The entries of the selection, with the list's day and year. Returns
+// false, having said what is missing, when none was selected.
+template <typename Visit>
+bool visit_selection(text_input& in, const selection& chosen, int& day, int& year, Visit visit) {
     node_place place;
     record_choice choice{chosen};
     bool found = false;
-    scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
+    scan_entries(in, chosen.list_name, place, day, year, [&](const scanned_entry& e) {
         if (!choice.takes(e, place)) return true;
         found = true;
         return visit(e.text, place, e.kind);
@@ -118,14 +137,26 @@ bool visit_selected_entries(text_input& in, const selection& chosen, int& day, c
     return found;
 }
 
+// The records of the selection. Returns false when none was found.
+bool write_records(text_input& in, record_writer& writer, const selection& chosen) {
+    int day = -1, year = 0;
+    return visit_selection(in, chosen, day, year, [&](const entry_text& e, const node_place& place, entry_kind) {
+        writer.write(e, place, day, year);
+        return !writer.failed();
+    });
+}
+
+}  // namespace
+
+bool visit_selected_entries(text_input& in, const selection& chosen, int& day, const entry_visit& visit) {
+    int year = 0;
+    return visit_selection(in, chosen, day, year, visit);
+}
+
 bool list_records(text_input& in, text_output& out, const selection& chosen) {
     progress("\nWriting the entries as %s\n", chosen.records == records_form::json ? "JSON Lines" : "CSV");
-    int day = -1;
-    record_writer writer{out, chosen.records};
-    return visit_selected_entries(in, chosen, day, [&](const entry_text& e, const node_place& place, entry_kind) {
-        writer.write(e, place, day);
-        return !out.failed;
-    });
+    record_writer writer{&out, chosen.records};
+    return write_records(in, writer, chosen);
 }
 
 namespace {
@@ -167,12 +198,13 @@ bool write_point_cards(text_output& out, const point_table& table, const std::ve
     return any;
 }
 
-}  // namespace
-
-bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
+// A card on `cards`, or else a record, for each entry at one of the /F
+// addresses; with pointlists read, a card for each point asked for too.
+// Returns false when none was found.
+bool look_up_nodes(text_input& in, text_output* cards, record_writer& writer, const selection& chosen) {
     // Points are looked up when pointlists are read; the records write
     // a point's boss.
-    const bool point_cards = chosen.points && chosen.records == records_form::none;
+    const bool point_cards = chosen.points && cards;
     std::vector<node_address> wanted;
     std::vector<wanted_point> points;
     for (const std::string& text : chosen.find_addresses) {
@@ -189,20 +221,19 @@ bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
     progress("\nLooking up %s\n", chosen.find_addresses.size() == 1 ? (points.empty() ? "one node" : "one point") : "the nodes");
     std::vector<bool> found(wanted.size(), false);
     node_place place;
-    int day = -1;
-    record_writer writer{out, chosen.records};
+    int day = -1, year = 0;
     // A pointlist read as the nodelist has points where nodes would stand.
-    if (!chosen.list_is_pointlist) scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
+    if (!chosen.list_is_pointlist) scan_entries(in, chosen.list_name, place, day, year, [&](const scanned_entry& e) {
         for (wanted_point& w : points)
             if (!w.boss && matches(w.address, place)) w.boss = boss_entry{std::string(e.text.system), place};
         bool wanted_here = false;
         for (std::size_t i = 0; i < wanted.size(); ++i)
             if (matches(wanted[i], place)) wanted_here = found[i] = true;
         if (!wanted_here) return true;
-        if (chosen.records != records_form::none) writer.write(e.text, place, day);
-        else if (chosen.points) write_node_card(out, e.text, place, e.kind, points_of(*chosen.points, place.zone, place.net, place.node));
-        else write_node_card(out, e.text, place, e.kind);
-        return !out.failed;
+        if (!cards) writer.write(e.text, place, day, year);
+        else if (chosen.points) write_node_card(*cards, e.text, place, e.kind, points_of(*chosen.points, place.zone, place.net, place.node));
+        else write_node_card(*cards, e.text, place, e.kind);
+        return cards ? !cards->failed : !writer.failed();
     });
     if (stopped_early(in)) return true;
     bool any = false;
@@ -213,8 +244,21 @@ bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
         warn("\nNode %s not found in %s\n", a.zone < 0 ? format_address(-1, a.net, a.node) : format_address(a.zone, a.net, a.node),
              nodelist_shown_name(chosen.list_name));
     }
-    if (!points.empty() && !out.failed) any = write_point_cards(out, *chosen.points, points) || any;
+    if (!points.empty() && !cards->failed) any = write_point_cards(*cards, *chosen.points, points) || any;
     return any;
+}
+
+}  // namespace
+
+bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
+    record_writer writer{&out, chosen.records};
+    return look_up_nodes(in, chosen.records == records_form::none ? &out : nullptr, writer, chosen);
+}
+
+bool store_records(text_input& in, entry_database& database, const selection& chosen, std::optional<list_date> date) {
+    record_writer writer{nullptr, chosen.records, &database, date};
+    if (chosen.find_addresses.empty()) return write_records(in, writer, chosen);
+    return look_up_nodes(in, nullptr, writer, chosen);
 }
 
 }  // namespace karven

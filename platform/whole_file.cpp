@@ -173,12 +173,12 @@ int make_named_temp(const std::string& folder, std::string& path) {
 }
 
 // A file in `folder` to be named when whole: unnamed where the file system
-// can make one (`path` left empty), else named. Returns the descriptor, or
-// -1 with errno set.
-int make_temp_beside(const std::string& folder, std::string& path) {
+// can make one (`path` left empty) and `named` does not ask for a name,
+// else named. Returns the descriptor, or -1 with errno set.
+int make_temp_beside(const std::string& folder, std::string& path, bool named = false) {
     path.clear();
     remove_leftovers(folder);
-    if (can_name_unnamed_files()) {
+    if (!named && can_name_unnamed_files()) {
         const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) {
             // It is seen under a temporary name for a moment when it replaces a file.
@@ -404,14 +404,15 @@ bool named_when_whole(const text_output& out) {
 
 // The new file for `path`, made beside `target` (the file itself, or the
 // one a link at `path` leads to) and put in its place when whole; the old
-// file, if any, open on `old_fd` with its attributes `old`.
+// file, if any, open on `old_fd` with its attributes `old`. With `named`
+// the new file has a name from the start and is never copied over the old.
 int open_beside_target(text_output& out, const std::string& path, const std::string& target, int old_fd,
-                       const struct stat* old) {
+                       const struct stat* old, bool named = false) {
     std::string temp;
-    const int fd = make_temp_beside(folder_of(target), temp);
+    const int fd = make_temp_beside(folder_of(target), temp, named);
     if (fd < 0) {
         const int error = errno;
-        if (old_fd >= 0 && (error == EACCES || error == EPERM)) return open_copying(out, path, old_fd);
+        if (!named && old_fd >= 0 && (error == EACCES || error == EPERM)) return open_copying(out, path, old_fd);
         if (old_fd >= 0) ::close(old_fd);
         return error;
     }
@@ -499,6 +500,55 @@ int open_replacing(text_output& out, const std::string& path) {
     // A new file in its place would part it from its other names.
     if (st.st_nlink > 1) return open_copying(out, path, old_fd);
     return open_beside_target(out, path, path, old_fd, &st);
+}
+
+namespace {
+
+// The file a link at `path` leads to, when that file does not exist yet:
+// the link's text, taken from the link's folder when it is relative.
+// Empty when it leads on to another link or cannot be read.
+std::string dangling_link_target(const std::string& path) {
+    char text[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text) return {};
+    std::string target(text, static_cast<std::size_t>(n));
+    if (target[0] != '/') target = folder_of(path) + "/" + target;
+    struct stat st {};
+    return ::lstat(target.c_str(), &st) != 0 && errno == ENOENT ? target : std::string();
+}
+
+// A named file beside `target`, on disk before it takes the target's place.
+int open_named_beside(text_output& out, const std::string& path, const std::string& target, int old_fd,
+                      const struct stat* old) {
+    const int error = open_beside_target(out, path, target, old_fd, old, true);
+    out.durable = true;
+    return error;
+}
+
+}  // namespace
+
+int open_named_replacing(text_output& out, const std::string& path) {
+    if (has_protected_link(path)) return EACCES;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? open_named_beside(out, path, path, -1, nullptr) : errno;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return errno;
+        // A link to no file: the new file is made where it leads.
+        const std::string target = dangling_link_target(path);
+        return target.empty() ? ELOOP : open_named_beside(out, path, target, -1, nullptr);
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    // A new file in its place would part it from its other names.
+    if (st.st_nlink > 1) return EMLINK;
+    char resolved[PATH_MAX];
+    if (link && !::realpath(path.c_str(), resolved)) return errno;
+    const std::string target = link ? std::string(resolved) : path;
+    // The old file must be one this run may write, as it would be in place.
+    const int old_fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (old_fd < 0) return errno;
+    return open_named_beside(out, path, target, old_fd, &st);
 }
 
 namespace {

@@ -43,6 +43,17 @@ namespace karven {
 // place. Returns 0 or the errno value.
 [[nodiscard]] int open_new_version(text_output& out, const std::string& path);
 
+// Opens a file beside `path` under a name of its own, for a library that
+// writes a file by its name (an SQLite database), to replace `path` when
+// it is whole and on disk: settle_file puts it in place, or removes it. A
+// symbolic link's target is replaced and the link stays; the new file
+// takes the old one's permission bits, owner and group. Where a file of
+// this name cannot be made beside (a folder without write right), or the
+// old file has other hard links (EMLINK), or is no regular file (EISDIR,
+// EINVAL), the error is returned and nothing is copied over the old file,
+// which a reader may hold open. Returns 0 or the errno value.
+[[nodiscard]] int open_named_replacing(text_output& out, const std::string& path);
+
 // True when the file `out` writes (all its bytes handed to the system)
 // holds the same bytes as the file `path`.
 [[nodiscard]] bool holds_same_bytes(const text_output& out, const std::string& path);

@@ -24,7 +24,7 @@ const std::string usage_pieces =
     "   --history=<folder or wildcard>\n"
     "   /X<pointlist> --points=<pointlist> --points-zone=<zone>\n"
     "   --update=<nodediff> --find=<address> --json --csv --quiet\n"
-    "   --stats --html=<file>\n"
+    "   --stats --html=<file> --sqlite=<database>\n"
     "   --charset=<name> --to-utf8 --help --version\n\n"
     "Refer to program documentation for detailed explanations and examples.\n"
     "See man karven for the details.\n";
