@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         day -= year_days;
         if (has_year) first.replace(year_at - 3, 4, std::to_string(year + 1));
     }
-    char day_text[8];
+    char day_text[16];  // room for any int, so the compiler sees no cut
     std::snprintf(day_text, sizeof day_text, "%03d", day);
     first.replace(day_at + 11, 3, day_text);
 
