@@ -424,6 +424,29 @@ TEST(Update, AloneEndsAfterTheUpdate) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"NODEDIFF.191", "NODELIST.184", "NODELIST.191"}));
 }
 
+// A look-up or records after the update are those of the new list, as the
+// listings are: the run does not end with the update.
+TEST(Update, LookUpAndRecordsReadTheNewList) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    for (const std::vector<std::string>& asked :
+         std::vector<std::vector<std::string>>{{"/F1:102/4"}, {"/J"}, {"/V"}, {"/F1:102/4", "/J"}}) {
+        scratch_dir dir;
+        dir.write("NODELIST.184", old_list());
+        dir.write("NODEDIFF.191", diff_to_191());
+        std::vector<std::string> args = {"/UNODEDIFF.191", "/Oout.txt"};
+        args.insert(args.end(), asked.begin(), asked.end());
+        const program_result r = run_karven(dir, {.args = args, .clock = monday});
+        EXPECT_EQ(r.status, 0) << asked[0] << "\n" << r.console;
+        args = {"/INODELIST.191", "/Oref.txt"};
+        args.insert(args.end(), asked.begin(), asked.end());
+        const program_result reference = run_karven(dir, {.args = args, .clock = monday});
+        ASSERT_EQ(reference.status, 0) << reference.console;
+        const std::string out = dir.exists("out.txt") ? dir.read("out.txt") : "(no file)";
+        EXPECT_EQ(out, dir.read("ref.txt")) << asked[0];
+        EXPECT_THAT(out, HasSubstr("102/4")) << asked[0];
+    }
+}
+
 // The new list is on disk before it takes its name: its file is flushed
 // (fsync) before the rename, as strace's record of the run shows (with -y,
 // each descriptor with its file).
