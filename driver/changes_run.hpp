@@ -16,6 +16,10 @@
 
 namespace karven {
 
+// What of the lists `chosen` compares, in the summary's words ("net
+// 5020", "zone 2, region 50"); empty for the whole list.
+[[nodiscard]] std::string scope_of(const selection& chosen);
+
 // Once every switch is read: /W without a name wants the /U update, and
 // --only-changes wants /W. Refuses the switch otherwise (a warning).
 void check_change_switches();
