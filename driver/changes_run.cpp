@@ -16,14 +16,6 @@ namespace {
 text_input old_list_file;
 std::string old_list_name;  // as opened
 
-// The switches a comparison has no use for.
-void warn_about_unused_switches() {
-    if (options.opt_find) warn("WARNING /W compares the entries of /N, /S or /K, or all: /F is not used with it\n\n");
-    if (options.opt_comments) warn("WARNING /W compares entries: /C is not used with it\n\n");
-    if (options.opt_dial || options.opt_terse || options.opt_raw || options.opt_positional || options.opt_labels)
-        warn("WARNING /W writes a report of its own: /D, /L, /P, /R and /T are not used with it\n\n");
-}
-
 }  // namespace
 
 std::string scope_of(const selection& chosen) {
@@ -38,6 +30,18 @@ std::string scope_of(const selection& chosen) {
     if (chosen.net_mode && !chosen.every_net) return net;
     return {};
 }
+
+namespace {
+
+// The switches a comparison has no use for.
+void warn_about_unused_switches() {
+    if (options.opt_find) warn("WARNING /W compares the entries of /N, /S or /K, or all: /F is not used with it\n\n");
+    if (options.opt_comments) warn("WARNING /W compares entries: /C is not used with it\n\n");
+    if (options.opt_dial || options.opt_terse || options.opt_raw || options.opt_positional || options.opt_labels)
+        warn("WARNING /W writes a report of its own: /D, /L, /P, /R and /T are not used with it\n\n");
+}
+
+}  // namespace
 
 void check_change_switches() {
     if (options.opt_changes && options.changes_old_name.empty() && options.diff_names.empty())

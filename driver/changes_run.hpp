@@ -16,8 +16,8 @@
 
 namespace karven {
 
-// What of the lists `chosen` compares, in the summary's words ("net
-// 5020", "zone 2, region 50"); empty for the whole list.
+// What of the lists is compared, in the summary's words ("net 5020",
+// "zone 2, region 50"); empty for the whole list.
 [[nodiscard]] std::string scope_of(const selection& chosen);
 
 // Once every switch is read: /W without a name wants the /U update, and
