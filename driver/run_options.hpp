@@ -59,6 +59,8 @@ struct run_options {
     std::vector<std::string> diff_names;  // /U: the nodediffs to apply, as typed (wildcards kept)
     bool update_only = false;             // the run ends once the nodelist is updated
     std::string packet_password;     // optional eighth /E value, as typed
+    bool opt_stats = false;          // --stats: the selected entries counted, not listed
+    std::string page_name;           // --html: the page of figures, as typed; empty when none
     std::string packet_name;         // DDHHMMSS.PKT
     std::time_t packet_time = 0;     // the clock reading packet_name was made from
 
