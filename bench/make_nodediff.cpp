@@ -3,7 +3,8 @@
 // Usage: make_nodediff <old list> <new list> <nodediff> [seed]
 //
 // The new list is the old one a week on: its first line names the day
-// number seven days later (and the CRC of the rest), and of the lines
+// number seven days later, in the next year past the year's last day (and
+// the CRC of the rest), and of the lines
 // behind it about 1% are changed (their speed field replaced), 0.3% left
 // out and 0.3% new lines put in, spread over the whole list, as a week
 // changes a real nodelist. The nodediff is the FTS-5000 editing script
@@ -116,7 +117,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_nodediff: the first line of %s has no day number\n", argv[1]);
         return 1;
     }
-    const int day = std::atoi(first.c_str() + day_at + 11) % 365 + 7;
+    int day = std::atoi(first.c_str() + day_at + 11) + 7;
+    // The year before "Day number", when the line writes one, turns over
+    // with the days.
+    const std::size_t year_at = first.find_last_of("0123456789", day_at);
+    const bool has_year = year_at != std::string::npos && year_at >= 3 &&
+                          first.find_first_not_of("0123456789", year_at - 3) == year_at + 1;
+    const int year = has_year ? std::atoi(first.c_str() + year_at - 3) : 0;
+    const int year_days = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) ? 366 : 365;
+    if (day > year_days) {
+        day -= year_days;
+        if (has_year) first.replace(year_at - 3, 4, std::to_string(year + 1));
+    }
     char day_text[8];
     std::snprintf(day_text, sizeof day_text, "%03d", day);
     first.replace(day_at + 11, 3, day_text);

@@ -1,9 +1,10 @@
 // driver: the fixed sequence of a run.
 #include "driver/driver.hpp"
 
-#include "driver/changes_run.hpp"
 #include "driver/figures_run.hpp"
+#include "driver/changes_run.hpp"
 #include "driver/files.hpp"
+#include "driver/history.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
 #include "driver/switches.hpp"
@@ -51,6 +52,7 @@ void print_usage() {
     say("   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n");
     say("   /F<zone:net/node> /J /V\n");
     say("   /W<old list> --changes=<old list> --only-changes\n");
+    say("   --history=<folder or wildcard>\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
     say("   --stats --html=<file>\n");
     say("   --charset=<name> --to-utf8 --help --version\n\n");
@@ -190,6 +192,8 @@ void detect_charset() {
     (void)choose_charset(list_chars, utf8 ? "UTF-8" : detected_code_page(sample));
 }
 
+}  // namespace
+
 // The list's character set, and what is converted from it: the search
 // text into it; into UTF-8 the records, and the other layouts on a UTF-8
 // terminal or with --to-utf8. A packet names the set of its text, so it
@@ -210,6 +214,8 @@ void settle_charset() {
     }
     if (convert_output && run_output) run_output->to_utf8 = &list_chars;
 }
+
+namespace {
 
 // Names in messages to a terminal whose locale is UTF-8 are shown in
 // UTF-8, in the named character set, cp437 until the list's is found, and
@@ -247,6 +253,8 @@ bool run_listing(bool form_feed, Listing list) {
     return listed;
 }
 
+}  // namespace
+
 // The packet that /E asked for, its addresses read once; its text is in
 // UTF-8 where records or --to-utf8 convert it.
 packet_setup packet_of_switches() {
@@ -255,6 +263,8 @@ packet_setup packet_of_switches() {
             read_packet_address(options.your_zone, options.your_net, options.your_node), options.packet_password,
             utf8_text ? std::string("UTF-8 4") : chrs_identifier(list_chars)};
 }
+
+namespace {
 
 records_form records_of(run_options::data_layout data) {
     switch (data) {
@@ -460,18 +470,20 @@ int run_karven(int argc, char** argv) {
         options.net_mode = true;
     }
     int result = argc < 2 ? 1 : 0;
+    bool found = false;
     if (result == 0 && refused) {
         // A packet asked for and refused: whatever else the run would write
         // (a listing on the terminal, the /O folder as a file name, an
         // updated nodelist) is not what was asked.
         if (options.echo_given && !options.opt_echo) say("\nNO VALID ECHO INFORMATION, NOTHING WRITTEN\n");
         else say("\nNothing read or written: a switch above was refused\n");
+    } else if (result == 0 && options.history_given) {
+        result = run_history(found);
     } else if (result == 0) {
         result = update_and_open_files();
     }
-    bool found = false;
 
-    if (result == 0 && !refused && !options.update_only) {
+    if (result == 0 && !refused && !options.update_only && !options.history_given) {
         found = process();
         check_nodelist_crc();
     }

@@ -354,13 +354,13 @@ int select_output() {
 bool asks_for_listing() {
     const run_options& o = options;
     return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
-           o.opt_raw || o.opt_positional || o.opt_labels || o.opt_changes || asks_for_figures(o);
+           o.opt_raw || o.opt_positional || o.opt_labels || asks_for_figures(o) || o.opt_changes;
 }
 
 bool asks_for_extraction() {
     const run_options& o = options;
     return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_find ||
-           o.data != run_options::data_layout::none || o.opt_changes || asks_for_figures(o);
+           o.data != run_options::data_layout::none || asks_for_figures(o) || o.opt_changes;
 }
 
 void note_input_file(int fd) {
@@ -422,6 +422,13 @@ void pause_for_return() {
         }
     }
     say("\n");
+}
+
+int open_history_output() {
+    run_output = nullptr;
+    // The lists of the history are known by now: /O may name none of them.
+    if (options.have_output && !options.opt_echo && is_input_file(options.out_name)) return refuse_input_as_output();
+    return select_output();
 }
 
 int open_files() {

@@ -40,6 +40,11 @@ extern text_output output_file_stream;
 // "KARVEN ABORTS") when the run must stop.
 [[nodiscard]] int open_files();
 
+// Opens run_output alone, for a run that reads the lists of a history
+// (noted with note_input_file first). Returns 0, or 1 (after "KARVEN
+// ABORTS") when the run must stop.
+[[nodiscard]] int open_history_output();
+
 // Notes that the run reads the file open on `fd`: /O may not name it.
 void note_input_file(int fd);
 

@@ -58,6 +58,8 @@ struct run_options {
     std::string your_node;
     std::vector<std::string> diff_names;  // /U: the nodediffs to apply, as typed (wildcards kept)
     bool update_only = false;             // the run ends once the nodelist is updated
+    std::string history_folder;      // --history: the folder or wildcard of the weekly lists, as typed
+    bool history_given = false;      // a --history switch was read
     std::string packet_password;     // optional eighth /E value, as typed
     bool opt_stats = false;          // --stats: the selected entries counted, not listed
     std::string page_name;           // --html: the page of figures, as typed; empty when none

@@ -21,6 +21,7 @@ const std::string usage_pieces =
     "   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n"
     "   /F<zone:net/node> /J /V\n"
     "   /W<old list> --changes=<old list> --only-changes\n"
+    "   --history=<folder or wildcard>\n"
     "   --update=<nodediff> --find=<address> --json --csv --quiet\n"
     "   --stats --html=<file>\n"
     "   --charset=<name> --to-utf8 --help --version\n\n"

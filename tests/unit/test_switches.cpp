@@ -104,6 +104,8 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(changes_old_name)
     KARVEN_COMPARE(only_changes)
     KARVEN_COMPARE(opt_stats)
+    KARVEN_COMPARE(history_folder)
+    KARVEN_COMPARE(history_given)
 #undef KARVEN_COMPARE
     if (want.data != got.data)
         out << "  data: expected " << static_cast<int>(want.data) << ", got " << static_cast<int>(got.data) << "\n";
@@ -207,6 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
                         o.changes_old_name = "OLD.LST";
                     }},
         switch_case{"old_list_of_changes_without_wildcards", {"/W*.115"}, "Wildcards are not allowed\n", nothing},
+        switch_case{"history_folder_as_typed_wildcards_kept", {"--HISTORY=/Fido/Lists/NODE*"}, "",
+                    [](run_options& o) {
+                        o.history_folder = "/Fido/Lists/NODE*";
+                        o.history_given = true;
+                    }},
+        switch_case{"history_without_a_folder", {"--history="}, "WARNING --history names no folder of nodelists\n\n",
+                    [](run_options& o) { o.history_given = true; }},
         switch_case{"nodediffs_as_typed_wildcards_kept", {"/UNodeDiff.198", "-u/fido/nodediff.*", "/U"},
                     "WARNING Empty value for >/U<\n\n",
                     [](run_options& o) { o.diff_names = {"NodeDiff.198", "/fido/nodediff.*"}; }},
@@ -713,7 +722,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"/Wold.txt", "-w/old", "/W", "/N5020"}},
         joining_case{"charset_takes_the_next_argument_or_its_own_value",
                      {"--charset", "cp866", "--CHARSET=koi8-r", "/N5020", "--charset", "-q", "--charset"},
-                     {"--charset=cp866", "--charset=koi8-r", "/N5020", "--charset=-q", "--charset="}}),
+                     {"--charset=cp866", "--charset=koi8-r", "/N5020", "--charset=-q", "--charset="}},
+        joining_case{"history_takes_the_next_argument", {"--history", "/fido/lists", "/F2:5020/1200", "--history"},
+                     {"--history=/fido/lists", "/F2:5020/1200", "--history="}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
