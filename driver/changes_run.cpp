@@ -1,6 +1,7 @@
 // driver/changes_run: the /W run.
 #include "driver/changes_run.hpp"
 
+#include "driver/figures_run.hpp"
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "extract/changes.hpp"
@@ -46,6 +47,8 @@ void warn_about_unused_switches() {
 void check_change_switches() {
     if (options.opt_changes && options.changes_old_name.empty() && options.diff_names.empty())
         warn("WARNING /W without a list compares with the list /U starts from: name the old list (/W<old list>) or give /U\n\n");
+    if (options.opt_changes && asks_for_figures(options))
+        warn("WARNING /W compares lists and --stats or --html counts one: give one of them\n\n");
     if (options.only_changes && !options.opt_changes)
         warn("WARNING --only-changes is for /W: without it there are no changes to look for\n\n");
 }

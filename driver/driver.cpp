@@ -2,6 +2,7 @@
 #include "driver/driver.hpp"
 
 #include "driver/changes_run.hpp"
+#include "driver/figures_run.hpp"
 #include "driver/files.hpp"
 #include "driver/history.hpp"
 #include "driver/run_options.hpp"
@@ -53,6 +54,7 @@ void print_usage() {
     say("   /W<old list> --changes=<old list> --only-changes\n");
     say("   --history=<folder or wildcard>\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
+    say("   --stats --html=<file>\n");
     say("   --charset=<name> --to-utf8 --help --version\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");
     say("See man karven for the details.\n");
@@ -192,20 +194,25 @@ void detect_charset() {
 
 }  // namespace
 
+// The list's character set, and what is converted from it: the search
+// text into it; into UTF-8 the records, and the other layouts on a UTF-8
+// terminal or with --to-utf8. A packet names the set of its text, so it
+// is found for a packet too.
 void settle_charset() {
     const bool data = options.data != run_options::data_layout::none;
     const bool utf8_terminal = run_output == &console && ::isatty(console.fd) && locale_charset() == "UTF-8";
-    const bool convert_output = !data && !options.opt_echo && (utf8_terminal || options.opt_to_utf8);
+    const bool convert_output = !data && (utf8_terminal || options.opt_to_utf8);
     const bool search_text = asks_search(options) && has_high_byte(options.search_text);
+    const bool page = !options.page_name.empty();  // in UTF-8
     if (options.charset != "auto") (void)choose_charset(list_chars, options.charset);
-    else if (data || convert_output || search_text) detect_charset();
+    else if (data || page || convert_output || search_text || options.opt_echo) detect_charset();
     else (void)choose_charset(list_chars, "CP437");
     if (search_text) {
         std::string text = locale_to_list(options.search_text, list_chars);
         for (char& c : text) c = static_cast<char>(list_chars.fold[static_cast<unsigned char>(c)]);
         options.search_text = text;
     }
-    if (convert_output) run_output->to_utf8 = &list_chars;
+    if (convert_output && run_output) run_output->to_utf8 = &list_chars;
 }
 
 namespace {
@@ -248,9 +255,13 @@ bool run_listing(bool form_feed, Listing list) {
 
 }  // namespace
 
+// The packet that /E asked for, its addresses read once; its text is in
+// UTF-8 where records or --to-utf8 convert it.
 packet_setup packet_of_switches() {
+    const bool utf8_text = options.data != run_options::data_layout::none || run_output->to_utf8;
     return {options.echo_area, read_packet_address(options.host_zone, options.host_net, options.host_node),
-            read_packet_address(options.your_zone, options.your_net, options.your_node), options.packet_password};
+            read_packet_address(options.your_zone, options.your_net, options.your_node), options.packet_password,
+            utf8_text ? std::string("UTF-8 4") : chrs_identifier(list_chars)};
 }
 
 namespace {
@@ -303,6 +314,13 @@ bool process() {
     warn_about_unused_selection();
     settle_charset();
     const selection chosen = selection_of_switches();
+    if (asks_for_figures(options)) {
+        const packet_setup packet = options.opt_echo && run_output ? packet_of_switches() : packet_setup{};
+        if (options.opt_echo && run_output) write_packet_header(*run_output, packet);
+        const bool counted = run_listing(false, [&] { return write_figures(nodelist_file, run_output, chosen); });
+        if (options.opt_echo && run_output && counted && !stopped()) write_message_trailer(*run_output, packet);
+        return counted;
+    }
     const entry_layout layout = choose_entry_layout(options);
     text_output& out = *run_output;
     const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};
@@ -472,6 +490,7 @@ int run_karven(int argc, char** argv) {
     if (!close_nodelist()) result = 1;
     // A run that found nothing leaves last week's listing as it was.
     if (!close_run_output(result == 0 && found)) result = 1;
+    if (!close_page_file(result == 0 && found)) result = 1;
     progress("\nKARVEN ends.\n");
     if (result == 0 && status.shortfall) return 2;
     return result;

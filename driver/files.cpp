@@ -1,6 +1,7 @@
 // driver/files: input and output selection, the day number, the pause.
 #include "driver/files.hpp"
 
+#include "driver/figures_run.hpp"
 #include "driver/newest_list.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
@@ -210,7 +211,7 @@ int select_default_input() {
 // and /V, which are read by other means, and not when nothing is listed.
 bool wants_pause() {
     return !messages.quiet && !options.opt_find && options.data == run_options::data_layout::none &&
-           asks_for_extraction();
+           !asks_for_figures(options) && asks_for_extraction();
 }
 
 int select_input() { return options.have_input ? select_named_input() : select_default_input(); }
@@ -271,6 +272,12 @@ bool is_input_file(const std::string& path) {
 // written through a second descriptor, its bytes would land over the
 // console's.
 bool is_standard_output(const std::string& path) { return names_open_file(path, STDOUT_FILENO); }
+
+}  // namespace
+
+bool names_input_file(const std::string& path) { return is_input_file(path); }
+
+namespace {
 
 int refuse_input_as_output() {
     say("\n*** Error: OUTPUT FILE %s is the INPUT FILE ***\n\n", shown_name(options.out_name));
@@ -347,13 +354,13 @@ int select_output() {
 bool asks_for_listing() {
     const run_options& o = options;
     return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
-           o.opt_raw || o.opt_positional || o.opt_labels || o.opt_changes;
+           o.opt_raw || o.opt_positional || o.opt_labels || o.opt_changes || asks_for_figures(o);
 }
 
 bool asks_for_extraction() {
     const run_options& o = options;
     return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_find ||
-           o.data != run_options::data_layout::none || o.opt_changes;
+           o.data != run_options::data_layout::none || o.opt_changes || asks_for_figures(o);
 }
 
 void note_input_file(int fd) {
@@ -374,6 +381,7 @@ bool listing_goes_to_standard_output() {
     if (options.opt_echo || options.echo_given) return false;
     // A run that only updates the nodelist lists nothing.
     if (!options.diff_names.empty() && !asks_for_listing()) return false;
+    if (writes_page_alone(options)) return false;
     return !options.have_output || names_console(options.out_name) || is_standard_output(options.out_name);
 }
 
@@ -429,7 +437,8 @@ int open_files() {
     // A run that extracts nothing leaves the files and the inbound as they
     // were: no empty file, no empty packet.
     if (!asks_for_extraction() && !listing_goes_to_standard_output()) return 0;
-    return select_output();
+    if (const int opened = writes_page_alone(options) ? 0 : select_output(); opened != 0) return opened;
+    return open_page_file();
 }
 
 }  // namespace karven

@@ -52,6 +52,9 @@ void note_input_file(int fd);
 // "KARVEN ABORTS". Returns true then.
 bool refuse_output_naming_an_input();
 
+// True when `path` names the nodelist or another file the run reads.
+[[nodiscard]] bool names_input_file(const std::string& path);
+
 // Prints "KARVEN ABORTS". Returns 1, the status of a run that stops.
 int abort_run();
 

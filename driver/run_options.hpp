@@ -61,6 +61,8 @@ struct run_options {
     std::string history_folder;      // --history: the folder or wildcard of the weekly lists, as typed
     bool history_given = false;      // a --history switch was read
     std::string packet_password;     // optional eighth /E value, as typed
+    bool opt_stats = false;          // --stats: the selected entries counted, not listed
+    std::string page_name;           // --html: the page of figures, as typed; empty when none
     std::string packet_name;         // DDHHMMSS.PKT
     std::time_t packet_time = 0;     // the clock reading packet_name was made from
 

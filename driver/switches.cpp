@@ -412,6 +412,17 @@ void read_history(std::string_view argument) {
     if (options.history_folder.empty()) warn("WARNING --history names no folder of nodelists\n\n");
 }
 
+void read_stats(std::string_view) { options.opt_stats = true; }
+
+// --html=FILE, the name as typed, like /O's.
+void read_page_name(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = equals == std::string_view::npos ? std::string_view() : argument.substr(equals + 1);
+    if (has_dos_wildcard(name)) warn("Wildcards are not allowed\n");
+    else if (name.empty()) warn("WARNING Empty value for >--html<\n\n");
+    else options.page_name = name;
+}
+
 using switch_reader = void (*)(std::string_view argument);
 
 }  // namespace
@@ -468,6 +479,8 @@ constexpr switch_entry switch_table[] = {
     {0, "TO-UTF8", read_to_utf8},
     {0, "ONLY-CHANGES", read_only_changes},
     {0, "HISTORY", read_history, true},
+    {0, "STATS", read_stats},
+    {0, "HTML", read_page_name, true},
 };
 
 const switch_entry* find_switch_entry(char letter) {

@@ -9,9 +9,11 @@
 
 #include "layouts/layouts.hpp"
 #include "nodelist/line_reader.hpp"
+#include "nodelist/place.hpp"
 #include "platform/output.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,16 @@ bool extract_comments(text_input& in, text_output& out, const selection& chosen)
 // The entries that /N, /N*, /S or /K select (every entry when none is
 // given) as JSON or CSV records. Returns false when none was found.
 bool list_records(text_input& in, text_output& out, const selection& chosen);
+
+// Called for each entry a selection takes, once the place has moved to it;
+// returns false to stop.
+using entry_visit = std::function<bool(const entry_text& e, const node_place& place, entry_kind kind)>;
+
+// Calls `visit` for every entry that /N, /S or /K select (every entry when
+// none is given), in the nodelist's order, with `day` set to the list's day
+// number (-1 when not known) from its first line on. Returns false, having
+// said what is missing, when none was selected.
+bool visit_selected_entries(text_input& in, const selection& chosen, int& day, const entry_visit& visit);
 
 // A node card (or with /J, /V a record) for each entry whose address is
 // one of the /F addresses, and a message for each address that is not in

@@ -31,12 +31,11 @@ namespace karven {
 
 namespace {
 
-// The fields of a line that scan_next_line scanned, from its commas.
-entry_text split_scanned(std::string_view body, const line_scan& scan) {
+// The fields of a line that scan_next_line scanned, from its commas, into
+// `e` (an entry_text made anew for each line would be zeroed first).
+void split_scanned(entry_text& e, std::string_view body, const line_scan& scan) {
     std::size_t commas[7];
-    entry_text e;
     split_at(e, body, commas, first_commas(scan, commas, 7));
-    return e;
 }
 
 // The bytes behind the current line's body that may be read: its line end
@@ -52,6 +51,7 @@ void scan_entries(text_input& in, std::string_view list_name, node_place& place,
     bool first = true;
     line_scan scan;
     const scan_lent_to_line lent;
+    scanned_entry e{};
     for (std::span<char> block; !(block = read_block(in)).empty();) {
         for (std::size_t begin = 0; begin < block.size();) {
             const line_sight sight = scan_next_line(block.data() + begin, block.size() - begin, scan);
@@ -62,7 +62,8 @@ void scan_entries(text_input& in, std::string_view list_name, node_place& place,
             if (first) day = read_list_day(body, nodelist_shown_name(list_name));
             first = false;
             if (body.empty() || body[0] == ';') continue;
-            scanned_entry e{sight.scanned ? split_scanned(body, scan) : split_entry(body, slack()), entry_kind::node, -1};
+            if (sight.scanned) split_scanned(e.text, body, scan);
+            else e.text = split_entry(body, slack());
             line.scan = sight.scanned ? &scan : nullptr;
             e.kind = kind_of(e.text.keyword);
             e.number = read_number(e.text.number);
@@ -101,22 +102,28 @@ std::size_t find_search_text(std::string_view text, std::string_view search) {
     return find_ignoring_case(text, search);
 }
 
-bool list_records(text_input& in, text_output& out, const selection& chosen) {
-    progress("\nWriting the entries as %s\n", chosen.records == records_form::json ? "JSON Lines" : "CSV");
+bool visit_selected_entries(text_input& in, const selection& chosen, int& day, const entry_visit& visit) {
     node_place place;
-    int day = -1;
     record_choice choice{chosen};
-    record_writer writer{out, chosen.records};
     bool found = false;
     scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
         if (!choice.takes(e, place)) return true;
-        writer.write(e.text, place, day);
         found = true;
-        return !out.failed;
+        return visit(e.text, place, e.kind);
     });
     if (!found && !stopped_early(in)) choice.say_not_found();
     if (found) note_net_in_other_zones(chosen.net, choice.net_elsewhere);
     return found;
+}
+
+bool list_records(text_input& in, text_output& out, const selection& chosen) {
+    progress("\nWriting the entries as %s\n", chosen.records == records_form::json ? "JSON Lines" : "CSV");
+    int day = -1;
+    record_writer writer{out, chosen.records};
+    return visit_selected_entries(in, chosen, day, [&](const entry_text& e, const node_place& place, entry_kind) {
+        writer.write(e, place, day);
+        return !out.failed;
+    });
 }
 
 bool find_nodes(text_input& in, text_output& out, const selection& chosen) {

@@ -55,6 +55,7 @@ packet_address read_packet_address(std::string zone, std::string net, std::strin
     packet_address a{std::move(zone), std::move(net), std::move(node)};
     a.net_number = address_number(a.net);
     a.node_number = address_number(a.node);
+    a.zone_number = address_number(a.zone);
     return a;
 }
 
@@ -99,10 +100,55 @@ std::string make_packet_headers(const packet_setup& packet, std::time_t when) {
     return record;
 }
 
+namespace {
+
+// splitmix64's finaliser: every bit of the input moves half of the output's.
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15u;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
+std::uint32_t make_msgid_serial(std::time_t when, const run_entropy& entropy) {
+    std::uint64_t x = mix(static_cast<std::uint64_t>(when));
+    x = mix(x ^ static_cast<std::uint64_t>(entropy.nanoseconds));
+    x = mix(x ^ static_cast<std::uint64_t>(entropy.process_id));
+    x = mix(x ^ entropy.random);
+    return static_cast<std::uint32_t>(x ^ (x >> 32));
+}
+
+std::string format_utc_offset(long seconds_east) {
+    const long minutes = (seconds_east < 0 ? -seconds_east : seconds_east) / 60;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%02ld%02ld", seconds_east <= -60 ? "-" : "", minutes / 60, minutes % 60);
+    return text;
+}
+
+std::string make_kludge_lines(const packet_setup& packet, std::time_t when, std::uint32_t serial) {
+    const packet_address& own = packet.own;
+    char msgid[64];
+    std::snprintf(msgid, sizeof msgid, "\x01MSGID: %u:%u/%u %08x\n", unsigned{own.zone_number}, unsigned{own.net_number},
+                  unsigned{own.node_number}, static_cast<unsigned>(serial));
+    return msgid + ("\x01TZUTC: " + format_utc_offset(to_local_time(when).utc_offset) + "\n") +
+           ("\x01" "CHRS: " + packet.text_charset + "\n") + "\x01PID: KARVEN 2.00\n";
+}
+
 void write_packet_header(text_output& out, const packet_setup& packet) {
-    put_bytes(out, make_packet_headers(packet, read_clock()));
+    const std::time_t when = read_clock();
+    list_charset* const converting = std::exchange(out.to_utf8, nullptr);
+    put_bytes(out, make_packet_headers(packet, when));
     put_bytes(out, std::string_view("All\0KARVEN\0Nodelist Update\0", 27));
     print(out, "AREA: %s\n", packet.area);
+    // Karven's own lines, before the guard that keeps the list's bytes from
+    // forging any.
+    put_text(out, make_kludge_lines(packet, when, make_msgid_serial(when, read_entropy())));
+    if (converting) {
+        (void)flush_output(out);  // a failure stays noted in `out`
+        out.to_utf8 = converting;
+    }
     begin_message_text(out);
 }
 

@@ -7,6 +7,7 @@
 // the text; write_message_trailer closes the message and the packet.
 #pragma once
 
+#include "platform/entropy.hpp"
 #include "platform/output.hpp"
 
 #include <array>
@@ -17,10 +18,11 @@
 namespace karven {
 
 // One address of the packet: its values as typed, which the origin line
-// shows, and the words the headers carry, read once from them.
+// shows, and the words the headers and the MSGID carry, read once from them.
 struct packet_address {
     std::string zone, net, node;
     std::uint16_t net_number = 0, node_number = 0;
+    std::uint16_t zone_number = 0;
 };
 
 // An address from its three values. Each number is an optional sign and
@@ -35,6 +37,9 @@ struct packet_setup {
     packet_address host;
     packet_address own;
     std::string password;  // at most eight characters are written
+    // How the message text is written, as the CHRS kludge names it
+    // (chrs_identifier): the list's code page, or UTF-8 where it is converted.
+    std::string text_charset = "CP437 2";
 };
 
 constexpr std::size_t packet_header_size = 58;
@@ -43,8 +48,23 @@ constexpr std::size_t message_header_size = 34;  // packed, the type word includ
 // The packet header and the packed message header for a clock reading.
 [[nodiscard]] std::string make_packet_headers(const packet_setup& packet, std::time_t when);
 
-// The headers for the clock's present reading, the message's names and its
-// area line.
+// The serial number of a MSGID for a clock reading: eight hex digits that
+// no other run makes, also one in the same second, with no count kept in
+// a file.
+[[nodiscard]] std::uint32_t make_msgid_serial(std::time_t when, const run_entropy& entropy);
+
+// The local zone's offset as TZUTC writes it: "hhmm" east of UTC and on
+// it, "-hhmm" west.
+[[nodiscard]] std::string format_utc_offset(long seconds_east);
+
+// The kludge lines that open every message, each "\x01...\n": MSGID with
+// the own address and `serial`, TZUTC of the local zone at `when`, CHRS of
+// the text and PID.
+[[nodiscard]] std::string make_kludge_lines(const packet_setup& packet, std::time_t when, std::uint32_t serial);
+
+// The headers for one reading of the clock, the message's names, its area
+// line and its kludge lines. A stream that converts to UTF-8 converts only
+// what follows, the message text.
 void write_packet_header(text_output& out, const packet_setup& packet);
 void write_message_trailer(text_output& out, const packet_setup& packet);
 

@@ -281,6 +281,40 @@ std::string without_c1(std::string_view name, const list_charset& cs) {
     return kept;
 }
 
+namespace {
+
+struct chrs_name {
+    std::string_view identifier;  // FTS-5003's
+    std::string_view iconv_name;
+};
+
+// The sets nodelists are written in first, so that a run mostly builds one
+// table to compare.
+constexpr chrs_name chrs_names[] = {
+    {"CP437", "CP437"},       {"CP866", "CP866"},       {"CP850", "CP850"},       {"LATIN-1", "ISO-8859-1"},
+    {"CP1251", "CP1251"},     {"KOI8-R", "KOI8-R"},     {"KOI8-U", "KOI8-U"},     {"CP852", "CP852"},
+    {"CP855", "CP855"},       {"CP857", "CP857"},       {"CP860", "CP860"},       {"CP861", "CP861"},
+    {"CP862", "CP862"},       {"CP863", "CP863"},       {"CP865", "CP865"},       {"CP869", "CP869"},
+    {"CP1125", "CP1125"},     {"CP1250", "CP1250"},     {"CP1252", "CP1252"},     {"LATIN-2", "ISO-8859-2"},
+    {"LATIN-5", "ISO-8859-9"}, {"LATIN-9", "ISO-8859-15"},
+};
+
+bool same_bytes(const list_charset& a, const list_charset& b) { return a.high == b.high && a.high_length == b.high_length; }
+
+}  // namespace
+
+std::string chrs_identifier(const list_charset& cs) {
+    if (cs.utf8) return "UTF-8 4";
+    // By what the bytes mean, not by the name: iconv knows each set by
+    // several.
+    for (const chrs_name& known : chrs_names) {
+        list_charset candidate;
+        if (choose_charset(candidate, known.iconv_name) && same_bytes(candidate, cs))
+            return std::string(known.identifier) + " 2";
+    }
+    return upper_case(cs.name) + " 2";
+}
+
 std::string locale_charset() {
     static const std::string name = [] {
         std::setlocale(LC_CTYPE, "");

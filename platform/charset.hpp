@@ -71,6 +71,12 @@ std::size_t convert_high_byte(list_charset& cs, const char* from, std::size_t le
 // a C1 control once converted from `cs`.
 [[nodiscard]] std::string without_c1(std::string_view name, const list_charset& cs);
 
+// The set's identifier and level as a CHRS kludge names them (FTS-5003):
+// "UTF-8 4", "CP437 2", "CP866 2", "LATIN-1 2", "KOI8-R 2" …, whatever
+// alias it was chosen by (IBM866, 866, latin1); a set without such an
+// identifier by its name, in upper case, at level 2.
+[[nodiscard]] std::string chrs_identifier(const list_charset& cs);
+
 // The character set of the user's locale (LC_CTYPE), as iconv knows it.
 [[nodiscard]] std::string locale_charset();
 

@@ -21,6 +21,7 @@ local_time to_local_time(std::time_t when) {
     t.second = parts.tm_sec;
     t.weekday = parts.tm_wday;
     t.year_day = parts.tm_yday + 1;
+    t.utc_offset = parts.tm_gmtoff;
     return t;
 }
 

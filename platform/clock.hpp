@@ -18,6 +18,7 @@ struct local_time {
     int second = 0;
     int weekday = 0;    // 0 for Sunday .. 6 for Saturday
     int year_day = 0;   // 1 for 1 January .. 366
+    long utc_offset = 0;  // seconds east of UTC of the local zone at that time (west: below 0)
 };
 
 // English three-letter names, as dates in banners and packets write them.

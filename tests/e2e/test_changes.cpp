@@ -145,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
                           "2:5030/1  phone 7-482-000-0002 -> -Unpublished-\n"
                           "2:5030/7  added: Mover, Tver, Mark Mover, 7-482-111-2234, 9600, MO,V34\n"),
                      "Comparing"},
+        changes_case{"within_a_shrunk_list", {"/WOLD.LST", "/K2,50,5030", "/Oout.txt"},
+                     crlf("Changes in zone 2, region 50, net 5030 from OLD.LST to NEW.LST: 1 added, 0 removed, 0 moved, "
+                          "1 changed\n\nZone 2\nRegion 50\nNet 5030\n"
+                          "2:5030/1  keyword (none) -> Pvt\n"
+                          "2:5030/1  phone 7-482-000-0002 -> -Unpublished-\n"
+                          "2:5030/7  added: Mover, Tver, Mark Mover, 7-482-111-2234, 9600, MO,V34\n"),
+                     "Comparing"},
         changes_case{"within_a_search", {"/WOLD.LST", "/SMOVER", "/Oout.txt"},
                      crlf("Changes in entries holding \"MOVER\" from OLD.LST to NEW.LST: 0 added, 0 removed, 1 moved, "
                           "0 changed\n\nZone 2\nRegion 50\nNet 5030\n"

@@ -153,11 +153,12 @@ TEST(CommentsInPacket, NoFormFeedBeforeTheListing) {
     EXPECT_EQ(r.console, console) << describe_difference(console, r.console);
 
     const std::string packet = dir.read(packet_name);
-    const std::string text = crlf("AREA: LIST\n" + default_kinds + listing_header("102", fixture_name) +
-                                  raw({13, 15, 17}) + "\n--- <KARVEN v2.00> ---\n");
+    const std::string text = "AREA: LIST\r\n" + kludge_lines("1:2/3") +
+                             crlf(default_kinds + listing_header("102", fixture_name) + raw({13, 15, 17}) +
+                                  "\n--- <KARVEN v2.00> ---\n");
     const std::size_t at = packet.find("AREA: LIST\r\n");
     ASSERT_NE(at, std::string::npos);
-    const std::string message = packet.substr(at, text.size());
+    const std::string message = with_msgid_serial_masked(packet.substr(at, text.size()));
     EXPECT_EQ(message, text) << describe_difference(text, message);
 }
 

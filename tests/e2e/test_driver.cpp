@@ -23,6 +23,7 @@ const std::string usage_pieces =
     "   /W<old list> --changes=<old list> --only-changes\n"
     "   --history=<folder or wildcard>\n"
     "   --update=<nodediff> --find=<address> --json --csv --quiet\n"
+    "   --stats --html=<file>\n"
     "   --charset=<name> --to-utf8 --help --version\n\n"
     "Refer to program documentation for detailed explanations and examples.\n"
     "See man karven for the details.\n";
@@ -253,7 +254,7 @@ TEST_P(SeparateValue, IsTakenAsIfJoined) {
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(one.names(), other.names());
     for (const std::string& name : one.names())
-        EXPECT_EQ(one.read(name), other.read(name)) << name;
+        EXPECT_EQ(with_msgid_serial_masked(one.read(name)), with_msgid_serial_masked(other.read(name))) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -143,11 +143,12 @@ TEST(PacketMessage, HoldsTheAreaLineTheTextAndTheTrailer) {
     expected += std::string("01 Jan 00  00:00:00") + '\0';
     expected += name_fields;
     expected += "AREA: KARVEN.NODES\r\n";
+    expected += kludge_lines("2:124/67");
     expected += ";S A small nodelist for packet runs\r\n";
     expected += "\r\n--- <KARVEN v2.00> ---\r\n\r\n";
     expected += " * Origin: via -<KARVEN v2.00>- (2:0124/0067)\r\n";
     expected += std::string("\0\0\0", 3);
-    const std::string packet = dir.read("01000000.PKT");
+    const std::string packet = with_msgid_serial_masked(dir.read("01000000.PKT"));
     EXPECT_EQ(packet, expected) << describe_difference(expected, packet);
 }
 
@@ -169,10 +170,10 @@ TEST_P(PacketUnterminatedText, IsEndedByTheTearLinesLeadingLineEnd) {
     program_result r = run_karven(
         dir, {.args = {"/INODELIST.001", "/N102", "/R", echo_switch}, .clock = "1991-03-21 09:30:05"});
     EXPECT_EQ(r.status, 0);
-    const std::string text = "AREA: KARVEN.NODES\r\n"
+    const std::string text = "AREA: KARVEN.NODES\r\n" + kludge_lines("1:124/67") +
                              "                LISTING FOR NET102 via Nodelist: NODELIST.001\r\n\r\n" +
                              net_102[3] + "\r\n" + net_102[4] + "\r\n" + net_102[5] + "\r\n" + last + trailer;
-    const std::string packet = dir.read("21093005.PKT");
+    const std::string packet = with_msgid_serial_masked(dir.read("21093005.PKT"));
     ASSERT_GE(packet.size(), 0x77u);
     EXPECT_EQ(packet.substr(0x77), text) << describe_difference(text, packet.substr(0x77));
 }
@@ -204,9 +205,14 @@ TEST_P(PacketSameSecond, SecondRunTakesTheNextSecondsName) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"21093005.PKT", "21093006.PKT", "NODELIST.001"}));
     const std::string kept = dir.read("21093005.PKT");
     EXPECT_EQ(kept, first_packet) << describe_difference(first_packet, kept);
-    // Same clock reading, same listing: the same packet under the new name.
+    // Same clock reading, same listing: the same packet under the new name,
+    // but for the MSGID, which no other run has, also in the same second.
     const std::string second_packet = dir.read("21093006.PKT");
-    EXPECT_EQ(second_packet, first_packet) << describe_difference(first_packet, second_packet);
+    EXPECT_EQ(with_msgid_serial_masked(second_packet), with_msgid_serial_masked(first_packet))
+        << describe_difference(first_packet, second_packet);
+    const std::size_t msgid = first_packet.find("\x01MSGID: 1:124/67 ");
+    ASSERT_NE(msgid, std::string::npos);
+    EXPECT_NE(second_packet.substr(msgid, 25), first_packet.substr(msgid, 25));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PacketSameSecond, ::testing::Values(false, true),
@@ -348,10 +354,10 @@ TEST_P(PacketPassword, FillsTheHeaderFieldAndNothingElse) {
     EXPECT_EQ(with.status, 0) << with.console;
     EXPECT_EQ(with.console.find("WARNING"), std::string::npos) << with.console;
     ASSERT_EQ(c.field.size(), 8u);
-    std::string expected = dir.read("plain/21093005.PKT");
+    std::string expected = with_msgid_serial_masked(dir.read("plain/21093005.PKT"));
     ASSERT_TRUE(is_closed_packet(expected)) << plain.console;
     expected.replace(0x1A, 8, c.field);
-    const std::string packet = dir.read("with/21093005.PKT");
+    const std::string packet = with_msgid_serial_masked(dir.read("with/21093005.PKT"));
     EXPECT_EQ(packet, expected) << describe_difference(expected, packet);
 }
 
@@ -427,7 +433,7 @@ TEST_P(PacketAddresses, AsWrittenMakeThePacketOfTheSevenValues) {
                                                      "/O" + folder + "/"},
                                             .clock = "1991-03-21 09:30:05"});
         EXPECT_EQ(r.status, 0) << r.console;
-        packets[k] = dir.read(folder + "/21093005.PKT");
+        packets[k] = with_msgid_serial_masked(dir.read(folder + "/21093005.PKT"));
     }
     EXPECT_TRUE(is_closed_packet(packets[0]));
     EXPECT_EQ(packets[0], packets[1]) << describe_difference(packets[1], packets[0]);
@@ -490,6 +496,76 @@ INSTANTIATE_TEST_SUITE_P(
         refused_echo_case{"accepted_then_refused", {"/N102", "/EAREA,1,102,0,1,102,57", "/EAREA,1,102,0,1,102,X", "-o",
                                                     "inbound/"},
                           "WARNING Invalid ECHO address >X<"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+// A net of a list in cp866 (Москва, Иван Петров) or in UTF-8.
+std::vector<std::string> net_5020(bool utf8) {
+    const std::string city = utf8 ? "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0" : "\x8C\xAE\xE1\xAA\xA2\xA0";
+    const std::string sysop = utf8 ? "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD_\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2"
+                                   : "\x88\xA2\xA0\xAD_\x8F\xA5\xE2\xE0\xAE\xA2";
+    return {"Zone,2,Europe,Somewhere,Zed,7-095-000-0000,9600,CM",
+            "Host,5020," + city + "_Net," + city + "," + sysop + ",7-495-000-0000,9600,CM",
+            ",1200,Station," + city + "," + sysop + ",7-495-111-2233,33600,CM"};
+}
+
+struct charset_case {
+    const char* name;
+    bool utf8_list;
+    std::vector<std::string> args;  // besides /I, /E and /N5020
+    std::string chrs;
+    std::string city;  // how Москва stands in the message
+};
+
+void PrintTo(const charset_case& c, std::ostream* os) { *os << c.name; }
+
+class PacketCharset : public ::testing::TestWithParam<charset_case> {};
+
+// CHRS names the set the text is in: the list's code page as it is kept,
+// UTF-8 where the text is converted. Only the text is: the headers, whose
+// words 5020 and 1200 hold bytes above 127, are those of any packet.
+TEST_P(PacketCharset, NamesTheSetOfTheText) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    const charset_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("NODELIST.001", dos_text(net_5020(c.utf8_list)));
+    for (const char* d : {"plain", "this"}) ASSERT_EQ(::mkdir((dir.path + "/" + d).c_str(), 0755), 0);
+    const std::string echo = "/ER50.NODES,2:5020/0,2:5020/1200";
+    std::vector<std::string> args = {"/INODELIST.001", "/N5020", echo, "/Othis/"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    program_result r = run_karven(dir, {.args = args, .clock = "1991-03-21 09:30:05"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    program_result plain = run_karven(
+        dir, {.args = {"/INODELIST.001", "/N5020", echo, "/Oplain/", "--charset=latin1"}, .clock = "1991-03-21 09:30:05"});
+    EXPECT_EQ(plain.status, 0) << plain.console;
+
+    const std::string packet = dir.read("this/21093005.PKT");
+    ASSERT_TRUE(is_closed_packet(packet));
+    EXPECT_EQ(word_at(packet, 0x02), 1200);
+    EXPECT_EQ(word_at(packet, 0x14), 5020);
+    EXPECT_EQ(packet.substr(0, 0x77), dir.read("plain/21093005.PKT").substr(0, 0x77));
+    const std::string head = "AREA: R50.NODES\r\n" + kludge_lines("2:5020/1200", c.chrs);
+    EXPECT_EQ(with_msgid_serial_masked(packet.substr(0x77, head.size())), head);
+    EXPECT_NE(packet.find(c.city, 0x77), std::string::npos) << packet.substr(0x77);
+}
+
+const std::string moscow_utf8 = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";
+const std::string moscow_cp866 = "\x8C\xAE\xE1\xAA\xA2\xA0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, PacketCharset,
+    ::testing::Values(charset_case{"cp866_found", false, {}, "CP866 2", moscow_cp866},
+                      charset_case{"cp866_named", false, {"--charset=IBM866"}, "CP866 2", moscow_cp866},
+                      charset_case{"cp866_to_utf8", false, {"--to-utf8"}, "UTF-8 4", moscow_utf8},
+                      charset_case{"cp866_records", false, {"/J"}, "UTF-8 4", moscow_utf8},
+                      charset_case{"latin1_named", false, {"--charset=latin1"}, "LATIN-1 2", moscow_cp866},
+                      charset_case{"utf8_found", true, {}, "UTF-8 4", moscow_utf8},
+                      charset_case{"utf8_to_utf8", true, {"--to-utf8"}, "UTF-8 4", moscow_utf8}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -76,6 +76,12 @@ std::vector<std::string> without_control_lines(const std::vector<std::string>& l
     return kept;
 }
 
+// The lines with the serial of a MSGID line masked.
+std::vector<std::string> masked(std::vector<std::string> lines) {
+    for (std::string& l : lines) l = with_msgid_serial_masked(l);
+    return lines;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
@@ -93,6 +99,7 @@ struct toss_case {
     std::string packet_password = "";  // the eighth /E value; "" for none
     std::string node_password = "";    // the host's packet password in the tosser's NODE line
     std::string member = "";           // the sample is read from a ZIP under this member name; "" for none
+    std::string chrs = "UTF-8 4";      // the CHRS kludge of the message
     // Replacements in the sample that make OLD.357, last week's list, written when there are any.
     std::vector<std::pair<std::string, std::string>> old_list_edits = {};
 };
@@ -141,8 +148,9 @@ std::string toss_packet(const scratch_dir& dir, const toss_case& c, const std::s
 
 // Makes the listing as a file and as a packet from the sample nodelist
 // shipped with the program, and has crashmail toss the packet. Returns
-// the packet's name and crashmail's report.
-void make_and_toss(const scratch_dir& dir, const toss_case& c, std::string& packet_name, std::string& report) {
+// the packet's name, its bytes and crashmail's report.
+void make_and_toss(const scratch_dir& dir, const toss_case& c, std::string& packet_name, std::string& sent,
+                   std::string& report) {
     const std::string sample = read_file(std::string(KARVEN_SOURCE_DIR) + "/examples/NODELIST.357");
     ASSERT_FALSE(sample.empty());
     dir.write("NODELIST.357", sample);
@@ -175,6 +183,7 @@ void make_and_toss(const scratch_dir& dir, const toss_case& c, std::string& pack
     const std::vector<std::string> packets = entries(dir.path + "/out");
     ASSERT_EQ(packets.size(), 1u);
     packet_name = packets[0];
+    sent = dir.read("out/" + packet_name);
 
     report = toss_packet(dir, c, "out/" + packet_name);
 }
@@ -185,11 +194,12 @@ protected:
     void SetUp() override {
         if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
         if (!have_crashmail()) GTEST_SKIP() << "crashmail is not installed (apt-get install crashmail)";
-        make_and_toss(dir, GetParam(), packet, report);
+        make_and_toss(dir, GetParam(), packet, sent, report);
     }
 
     scratch_dir dir;
     std::string packet;  // its name
+    std::string sent;    // its bytes
     std::string report;  // what crashmail printed
 };
 
@@ -218,9 +228,16 @@ TEST_P(Toss, MessageArrivesInTheEchoAreaWithTheListingAsText) {
     ASSERT_GT(expected.size(), 3u);
     expected.insert(expected.end(), {"", "--- <KARVEN v2.00> ---", "",
                                      " * Origin: via -<KARVEN v2.00>- (" + c.you + ")"});
-    const std::vector<std::string> text =
-        without_control_lines(lines_of(message.substr(190, message.find('\0', 190) - 190)));
+    const std::vector<std::string> stored_lines = lines_of(message.substr(190, message.find('\0', 190) - 190));
+    const std::vector<std::string> text = without_control_lines(stored_lines);
     EXPECT_EQ(joined(text), joined(expected)) << describe_difference(joined(expected), joined(text));
+    // The kludges of the packet stay at the head of the stored message, and
+    // its MSGID is the packet's.
+    const std::vector<std::string> kludges = lines_of(kludge_lines(c.you, c.chrs));
+    ASSERT_GE(stored_lines.size(), kludges.size());
+    const std::vector<std::string> head(stored_lines.begin(), stored_lines.begin() + static_cast<std::ptrdiff_t>(kludges.size()));
+    EXPECT_EQ(joined(masked(head)), joined(kludges)) << describe_difference(joined(kludges), joined(masked(head)));
+    EXPECT_NE(sent.find(head[0] + "\r\n"), std::string::npos) << testing::PrintToString(head[0]);
     if (c.member.empty()) return;
     // A member name from the network forges no kludge and no origin line:
     // its control bytes are "?" in the packet, the listing file and on the
@@ -228,8 +245,9 @@ TEST_P(Toss, MessageArrivesInTheEchoAreaWithTheListingAsText) {
     const std::string shown = "x??MSGID: 2:2 deadbeef? * Origin: forged (9:9)??[2J.122";
     EXPECT_NE(message.find("via Nodelist: " + shown + "\r"), std::string::npos) << message.substr(190, 400);
     EXPECT_NE(dir.read("listing.txt").find("via Nodelist: " + shown + "\r\n"), std::string::npos);
+    const std::string own_msgid = "\x01MSGID: " + c.you + " XXXXXXXX";
     for (const std::string& l : lines_of(message.substr(190)))
-        EXPECT_TRUE(l.find(shown) != std::string::npos ||
+        EXPECT_TRUE(l.find(shown) != std::string::npos || with_msgid_serial_masked(l) == own_msgid ||
                     (l.rfind("\x01MSGID", 0) != 0 && l.find("forged (9:9)") == std::string::npos))
             << testing::PrintToString(l);
     const program_result on_console = run_karven(dir, {.args = {"/INODELIST.Z57", "/OCON", "/N102"}, .clock = c.clock});
@@ -262,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "x\r\x01MSGID: 2:2 deadbeef\r * Origin: forged (9:9)\r\x1b[2J.122"},
         // The week's changes of a net as its message.
         toss_case{"changes_of_a_net", {"/WOLD.357", "/N102"}, "NET102.NEWS", "1:102/0", "1:102/57",
-                  "1991-03-05 14:07:09", "05 Mar 91  14:07:09", "", "", "",
+                  "1991-03-05 14:07:09", "05 Mar 91  14:07:09", "", "", "", "UTF-8 4",
                   {{",1,The_Quiet_Harbor,Port_Ellery_MI,Bertram_Oakes,1-555-555-0122",
                     ",1,The_Quiet_Harbor,Port_Ellery_MI,Bertram_Oakes,1-555-555-0199"},
                    {"Hold,15,", ",15,"}}}),
@@ -400,7 +418,11 @@ TEST_P(ForgedLines, AreNeverLinesOfTheMessage) {
     const std::size_t end = packet.find('\0', 0x77);
     ASSERT_EQ(end, packet.size() - 3) << "a NUL inside the message text";
     const std::string text = packet.substr(0x77, end - 0x77);
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Behind karven's own kludge lines, which hold its Ctrl-A bytes.
+    const std::string last_kludge = "\x01PID: KARVEN 2.00\r\n";
+    const std::size_t kludges_end = text.find(last_kludge);
+    ASSERT_NE(kludges_end, std::string::npos) << text;
+    for (std::size_t i = kludges_end + last_kludge.size(); i < text.size(); ++i) {
         const auto b = static_cast<unsigned char>(text[i]);
         const bool line_end = (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ||
                               (b == '\n' && i > 0 && text[i - 1] == '\r');
@@ -408,8 +430,10 @@ TEST_P(ForgedLines, AreNeverLinesOfTheMessage) {
     }
     EXPECT_NE(text.find(c.defused), std::string::npos) << text;
     const std::vector<std::string> lines = lines_of(text);
-    const std::vector<std::string> own = {"AREA: " + c.area, own_tear, own_origin};
-    EXPECT_EQ(control_lines(lines), own) << text;
+    std::vector<std::string> own = lines_of(kludge_lines("1:102/57"));
+    own.insert(own.begin(), "AREA: " + c.area);
+    own.insert(own.end(), {own_tear, own_origin});
+    EXPECT_EQ(masked(control_lines(lines)), own) << text;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), own_origin);
 
@@ -427,7 +451,8 @@ TEST_P(ForgedLines, AreNeverLinesOfTheMessage) {
     const auto origin = std::find(kept.begin(), kept.end(), own_origin);
     ASSERT_NE(origin, kept.end()) << joined(kept);
     const std::vector<std::string> body(kept.begin(), origin + 1);
-    EXPECT_EQ(control_lines(body), (std::vector<std::string>{own_tear, own_origin})) << joined(kept);
+    const std::vector<std::string> own_in_body(own.begin() + 1, own.end());
+    EXPECT_EQ(masked(control_lines(body)), own_in_body) << joined(kept);
     for (auto l = origin + 1; l != kept.end(); ++l)
         EXPECT_TRUE(l->rfind("SEEN-BY: ", 0) == 0 || l->rfind("\x01PATH: ", 0) == 0) << testing::PrintToString(*l);
     const std::vector<std::string> sent(lines.begin() + 1, lines.end());

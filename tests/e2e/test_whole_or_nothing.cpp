@@ -384,7 +384,8 @@ TEST_P(HangUpIgnored, LetsTheRunFinishItsOutput) {
     const finished_run done = finish_run(run);
     ASSERT_TRUE(caught) << "the run never wrote its output";
     EXPECT_EQ(done.status, 0) << done.errors;
-    const std::string want = reference.read(written), got = dir.read(written);
+    const std::string want = with_msgid_serial_masked(reference.read(written)),
+                      got = with_msgid_serial_masked(dir.read(written));
     EXPECT_GT(want.size(), big_nodelist().size() / 2);
     EXPECT_TRUE(got == want) << describe_difference(want, got);
     EXPECT_TRUE(temp_files(dir).empty());
@@ -498,7 +499,8 @@ TEST(ClosedConsole, CostsNoFileOutput) {
         ::close(console[1]);
         const finished_run done = finish_run(run);
         EXPECT_EQ(done.status, 0);
-        const std::string want = reference.read(written), got = dir.read(written);
+        const std::string want = with_msgid_serial_masked(reference.read(written)),
+                          got = with_msgid_serial_masked(dir.read(written));
         EXPECT_GT(want.size(), 1000u);
         EXPECT_TRUE(got == want) << describe_difference(want, got);
     }

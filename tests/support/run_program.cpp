@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -284,5 +285,21 @@ std::string banner(const std::string& greeting_time) {
     return "\n\n\t\t Karven v2.00 NodeList Output Formatter\n\n\n\t\tWelcome to KARVEN on " + greeting_time + "\n\n";
 }
 
+
+std::string with_msgid_serial_masked(std::string bytes) {
+    const std::size_t line = bytes.find("\x01MSGID: ");
+    if (line == std::string::npos) return bytes;
+    const std::size_t blank = bytes.find(' ', line + 8);
+    const std::size_t serial = blank + 1;
+    if (blank == std::string::npos || serial + 8 > bytes.size()) return bytes;
+    for (std::size_t i = serial; i < serial + 8; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(bytes[i]))) return bytes;
+    bytes.replace(serial, 8, "XXXXXXXX");
+    return bytes;
+}
+
+std::string kludge_lines(const std::string& address, const std::string& chrs) {
+    return "\x01MSGID: " + address + " XXXXXXXX\r\n\x01TZUTC: 0000\r\n\x01" "CHRS: " + chrs + "\r\n\x01PID: KARVEN 2.00\r\n";
+}
 
 }  // namespace karven::test

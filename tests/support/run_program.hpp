@@ -83,6 +83,16 @@ std::string crlf(const std::string& text);
 // "\r\n" replaced by "\n": a file's text as standard output gets it.
 std::string without_cr(const std::string& text);
 
+// A packet's or stored message's bytes with the serial number of its MSGID
+// line, which every run makes anew, written as "XXXXXXXX", so that the
+// messages of two runs compare; unchanged when it has no such line.
+std::string with_msgid_serial_masked(std::string bytes);
+
+// The kludge lines karven writes behind the area line, the MSGID from
+// `address` with its serial masked, and CR LF line ends: the runs' zone
+// is UTC.
+std::string kludge_lines(const std::string& address, const std::string& chrs = "UTF-8 4");
+
 // Console text up to and including the greeting at `clock` for a run.
 std::string banner(const std::string& greeting_time);
 

@@ -52,6 +52,26 @@ TEST(ListCharset, ConvertsEachSetToUtf8) {
     }
 }
 
+// A packet's CHRS kludge names the set as FTS-5003 does, whichever of
+// iconv's names it was chosen by.
+TEST(ListCharset, IsNamedForTheChrsKludgeByWhatItsBytesMean) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"cp437", "CP437 2"},   {"IBM437", "CP437 2"},      {"cp866", "CP866 2"},    {"IBM866", "CP866 2"},
+        {"866", "CP866 2"},     {"cp850", "CP850 2"},       {"latin1", "LATIN-1 2"}, {"ISO-8859-1", "LATIN-1 2"},
+        {"WINDOWS-1251", "CP1251 2"}, {"KOI8-R", "KOI8-R 2"}, {"koi8-u", "KOI8-U 2"}, {"ISO-8859-15", "LATIN-9 2"},
+        // Two-byte UTF-8 for every letter, as in latin1: told apart by the letters.
+        {"ISO-8859-2", "LATIN-2 2"}, {"latin5", "LATIN-5 2"},
+        {"utf-8", "UTF-8 4"},   {"UTF8", "UTF-8 4"},
+        // No identifier of its own: iconv's name, in upper case.
+        {"iso-8859-5", "ISO-8859-5 2"}, {"MAC-CYRILLIC", "MAC-CYRILLIC 2"},
+    };
+    for (const auto& [name, identifier] : cases) {
+        list_charset cs;
+        ASSERT_TRUE(choose_charset(cs, name)) << name;
+        EXPECT_EQ(chrs_identifier(cs), identifier) << name;
+    }
+}
+
 TEST(ListCharset, RefusesWhatIsNoSingleByteSetNorUtf8) {
     list_charset cs;
     for (const char* name : {"klingon", "UTF-16", "UCS-4", "SHIFT_JIS", "", "UTF-7", "ISO-2022-JP", "UTF-16LE", "CP1047"})

@@ -105,6 +105,7 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(only_changes)
     KARVEN_COMPARE(history_folder)
     KARVEN_COMPARE(history_given)
+    KARVEN_COMPARE(opt_stats)
 #undef KARVEN_COMPARE
     if (want.data != got.data)
         out << "  data: expected " << static_cast<int>(want.data) << ", got " << static_cast<int>(got.data) << "\n";
@@ -201,6 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
         switch_case{"only_changes_without_changes", {"--only-changes"},
                     "WARNING --only-changes is for /W: without it there are no changes to look for\n\n",
                     [](run_options& o) { o.only_changes = true; }},
+        switch_case{"changes_and_figures_are_two_runs", {"/WOLD.LST", "--stats"},
+                    "WARNING /W compares lists and --stats or --html counts one: give one of them\n\n",
+                    [](run_options& o) {
+                        o.opt_changes = o.opt_stats = true;
+                        o.changes_old_name = "OLD.LST";
+                    }},
         switch_case{"old_list_of_changes_without_wildcards", {"/W*.115"}, "Wildcards are not allowed\n", nothing},
         switch_case{"history_folder_as_typed_wildcards_kept", {"--HISTORY=/Fido/Lists/NODE*"}, "",
                     [](run_options& o) {
