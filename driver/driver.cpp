@@ -1,8 +1,8 @@
 // driver: the fixed sequence of a run.
 #include "driver/driver.hpp"
 
-#include "driver/changes_run.hpp"
 #include "driver/figures_run.hpp"
+#include "driver/changes_run.hpp"
 #include "driver/files.hpp"
 #include "driver/history.hpp"
 #include "driver/run_options.hpp"

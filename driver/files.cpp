@@ -354,13 +354,13 @@ int select_output() {
 bool asks_for_listing() {
     const run_options& o = options;
     return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_echo || o.opt_dial || o.opt_terse ||
-           o.opt_raw || o.opt_positional || o.opt_labels || o.opt_changes || asks_for_figures(o);
+           o.opt_raw || o.opt_positional || o.opt_labels || asks_for_figures(o) || o.opt_changes;
 }
 
 bool asks_for_extraction() {
     const run_options& o = options;
     return o.opt_comments || o.net_mode || asks_search_or_every_net(o) || o.opt_shrink || o.opt_find ||
-           o.data != run_options::data_layout::none || o.opt_changes || asks_for_figures(o);
+           o.data != run_options::data_layout::none || asks_for_figures(o) || o.opt_changes;
 }
 
 void note_input_file(int fd) {

@@ -392,6 +392,17 @@ void read_charset(std::string_view argument) {
 
 void read_to_utf8(std::string_view) { options.opt_to_utf8 = true; }
 
+void read_stats(std::string_view) { options.opt_stats = true; }
+
+// --html=FILE, the name as typed, like /O's.
+void read_page_name(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = equals == std::string_view::npos ? std::string_view() : argument.substr(equals + 1);
+    if (has_dos_wildcard(name)) warn("Wildcards are not allowed\n");
+    else if (name.empty()) warn("WARNING Empty value for >--html<\n\n");
+    else options.page_name = name;
+}
+
 // /W<old list>: the name as typed; without one, the list /U starts from.
 void read_changes(std::string_view argument) {
     if (has_dos_wildcard(argument)) {
@@ -410,17 +421,6 @@ void read_history(std::string_view argument) {
     options.history_folder = equals == std::string_view::npos ? std::string() : std::string(argument.substr(equals + 1));
     options.history_given = true;
     if (options.history_folder.empty()) warn("WARNING --history names no folder of nodelists\n\n");
-}
-
-void read_stats(std::string_view) { options.opt_stats = true; }
-
-// --html=FILE, the name as typed, like /O's.
-void read_page_name(std::string_view argument) {
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = equals == std::string_view::npos ? std::string_view() : argument.substr(equals + 1);
-    if (has_dos_wildcard(name)) warn("Wildcards are not allowed\n");
-    else if (name.empty()) warn("WARNING Empty value for >--html<\n\n");
-    else options.page_name = name;
 }
 
 using switch_reader = void (*)(std::string_view argument);
@@ -477,10 +477,10 @@ constexpr switch_entry switch_table[] = {
     {'W', "CHANGES", read_changes, true},
     {0, "CHARSET", read_charset, true},
     {0, "TO-UTF8", read_to_utf8},
-    {0, "ONLY-CHANGES", read_only_changes},
-    {0, "HISTORY", read_history, true},
     {0, "STATS", read_stats},
     {0, "HTML", read_page_name, true},
+    {0, "ONLY-CHANGES", read_only_changes},
+    {0, "HISTORY", read_history, true},
 };
 
 const switch_entry* find_switch_entry(char letter) {

@@ -103,9 +103,9 @@ std::string differences(const run_options& want, const run_options& got) {
     KARVEN_COMPARE(opt_changes)
     KARVEN_COMPARE(changes_old_name)
     KARVEN_COMPARE(only_changes)
+    KARVEN_COMPARE(opt_stats)
     KARVEN_COMPARE(history_folder)
     KARVEN_COMPARE(history_given)
-    KARVEN_COMPARE(opt_stats)
 #undef KARVEN_COMPARE
     if (want.data != got.data)
         out << "  data: expected " << static_cast<int>(want.data) << ", got " << static_cast<int>(got.data) << "\n";
