@@ -215,6 +215,8 @@ void warn_about_unused_switches() {
     if (options.opt_find && (options.net_mode || asks_search_or_every_net(options)))
         warn("WARNING /F follows nodes by their address: /N, /S and /K are not used with it\n\n");
     if (options.opt_comments) warn("WARNING --history compares entries: /C is not used with it\n\n");
+    if (options.opt_stats || !options.page_name.empty())
+        warn("WARNING --history compares the weeks: --stats and --html are not used with it\n\n");
     if (options.opt_dial || options.opt_terse || options.opt_raw || options.opt_positional || options.opt_labels)
         warn("WARNING --history writes a report of its own: /D, /L, /P, /R and /T are not used with it\n\n");
 }

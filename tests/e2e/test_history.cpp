@@ -181,6 +181,40 @@ TEST_F(History, MemoryStaysFlatOverTheWeeks) {
     EXPECT_LT(long_history, short_history + 4096) << long_history << " KiB for 40 weeks, " << short_history << " KiB for 4";
 }
 
+// Each file is closed once read: a history of more files than the run may
+// hold open at once is read whole.
+TEST_F(History, AHistoryOfMoreFilesThanMayBeOpenIsReadWhole) {
+    if (!have_command("prlimit")) GTEST_SKIP() << "prlimit is not installed (Debian package util-linux)";
+    const generated_weeks weeks = make_weeks(dir);
+    ASSERT_TRUE(run_in(dir, "mkdir lists && for i in $(seq 100 160); do cp L0 lists/COPY.$i; done && cp D1 lists/NODEDIFF.357"));
+    const program_result r = run_karven(dir, {.args = {"--history", "lists", "/J", "-Q", "/Oout.json"},
+                                              .clock = "2023-01-09 12:00:00", .runner = {"prlimit", "--nofile=32"}});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(records_by_date(without_cr(dir.read("out.json"))).size(), 1u);
+}
+
+// The switches a history has no use for are warned of, and the history is
+// written all the same.
+TEST_F(History, SwitchesItHasNoUseForAreWarnedOf) {
+    const generated_weeks weeks = make_weeks(dir);
+    ASSERT_TRUE(run_in(dir, "mkdir lists && cp L0 lists/NODELIST.350 && cp D1 lists/NODEDIFF.357"));
+    const std::pair<std::vector<std::string>, std::string> rows[] = {
+        {{"/T"}, "WARNING --history writes a report of its own: /D, /L, /P, /R and /T are not used with it\n"},
+        {{"/L"}, "WARNING --history writes a report of its own: /D, /L, /P, /R and /T are not used with it\n"},
+        {{"/C"}, "WARNING --history compares entries: /C is not used with it\n"},
+        {{"/WL0"}, "WARNING --history compares the weeks of its folder: /W is not used with it\n"},
+        {{"/IL0"}, "WARNING --history reads the lists of its folder: /I and /U are not used with it\n"},
+        {{"/F2:100/1", "/N100"}, "WARNING /F follows nodes by their address: /N, /S and /K are not used with it\n"},
+    };
+    for (const auto& [extra, warning] : rows) {
+        std::vector<std::string> args = {"--history", "lists", "-Q", "/Oout.txt"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const program_result r = run(args);
+        EXPECT_EQ(r.status, 2) << extra.front();
+        EXPECT_THAT(r.console, HasSubstr(warning)) << extra.front();
+    }
+}
+
 // A net of three weeks: node 102/2 gets a new phone and the IBN flag,
 // goes Down, then is removed; 102/3 comes in the second week.
 TEST_F(History, ANodesHistoryIsDatedLineByLine) {

@@ -3,6 +3,8 @@
 // files that cannot be used warned of and passed over.
 #include "driver/weeks.hpp"
 
+#include "driver/history.hpp"
+
 #include "nodelist/crc.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/messages.hpp"
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <sys/time.h>
 #include <vector>
 
@@ -247,6 +250,15 @@ TEST_F(WeekSource, ANameThatHoldsNoListIsRefused) {
         EXPECT_FALSE(run.opened) << where;
         EXPECT_NE(run.messages.find("*** Error"), std::string::npos) << run.messages;
     }
+}
+
+TEST(IsoDate, OfAYearAndDay) {
+    const std::tuple<int, int, std::string> rows[] = {
+        {2014, 122, "2014-05-02"}, {2015, 1, "2015-01-01"},   {2015, 60, "2015-03-01"}, {2016, 60, "2016-02-29"},
+        {2014, 365, "2014-12-31"}, {2016, 366, "2016-12-31"}, {2000, 60, "2000-02-29"}, {1900, 60, "1900-03-01"},
+        {0, 122, "day 122"},
+    };
+    for (const auto& [year, day, text] : rows) EXPECT_EQ(iso_date(year, day), text) << year << " " << day;
 }
 
 }  // namespace
