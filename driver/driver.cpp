@@ -278,6 +278,7 @@ selection selection_of_switches() {
     chosen.comment_kinds = options.comment_kinds;
     chosen.find_addresses = options.find_addresses;
     chosen.records = records_of(options.data);
+    chosen.with_points = options.opt_with_points;
     return chosen;
 }
 

@@ -391,6 +391,8 @@ void read_charset(std::string_view argument) {
 
 void read_to_utf8(std::string_view) { options.opt_to_utf8 = true; }
 
+void read_with_points(std::string_view) { options.opt_with_points = true; }
+
 using switch_reader = void (*)(std::string_view argument);
 
 }  // namespace
@@ -444,6 +446,7 @@ constexpr switch_entry switch_table[] = {
     {'V', "CSV", read_csv},
     {0, "CHARSET", read_charset, true},
     {0, "TO-UTF8", read_to_utf8},
+    {0, "WITH-POINTS", read_with_points},
 };
 
 const switch_entry* find_switch_entry(char letter) {

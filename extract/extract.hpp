@@ -18,6 +18,8 @@
 
 namespace karven {
 
+struct point_table;
+
 enum class records_form { none, json, csv };
 
 // What a run takes from the nodelist, as the switches asked for it.
@@ -37,6 +39,8 @@ struct selection {
     std::string comment_kinds;   // /C: kind letters of the comments to copy
     std::vector<std::string> find_addresses;  // /F values, as typed
     records_form records = records_form::none;  // /J, /V
+    const point_table* points = nullptr;  // the points of the pointlists read; null when none was
+    bool with_points = false;             // --with-points: each node's points are listed under it
 };
 
 // One net under its header line, or with /K a shrunk nodelist of a zone, a

@@ -18,6 +18,8 @@
 #include "nodelist/line_reader.hpp"
 #include "nodelist/list_names.hpp"
 #include "nodelist/place.hpp"
+#include "nodelist/pointlist.hpp"
+#include "extract/points_beside.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
 #include "platform/charset.hpp"
@@ -78,6 +80,29 @@ void scan_entries(text_input& in, std::string_view list_name, node_place& place,
     }
 }
 
+// A point's line made ready for the records' one-pass writer, as the
+// nodelist's lines are: copied with room behind it that may be read, and
+// scanned when it is short and has no byte that stops a field but commas.
+struct point_line_scan {
+    entry_text text;
+    std::size_t slack = 0;
+    const line_scan* scan = nullptr;
+};
+
+point_line_scan scan_point_line(const point_entry& point) {
+    constexpr std::size_t room = 64;
+    static std::string copy;
+    static line_scan scan;
+    copy.assign(point.text);
+    copy.append(room, '\0');
+    const std::string_view body(copy.data(), point.text.size());
+    if (body.size() < line_scan::most) {
+        scan_line(body.data(), body.size(), scan);
+        if (!scan.has_stop) return {split_scanned(body, scan), room, &scan};
+    }
+    return {split_entry(body, room), room, nullptr};
+}
+
 bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry_kind::region || kind == entry_kind::host; }
 
 // Writes one entry as a record of the chosen data layout. A CSV file that
@@ -85,16 +110,28 @@ bool is_head(entry_kind kind) { return kind == entry_kind::zone || kind == entry
 struct record_writer {
     text_output& out;
     records_form form;
+    bool points_read = false;  // the records say "point", as they do once a pointlist is read
     bool header_written = out.append_start > 0;
 
     void write(const entry_text& e, const node_place& place, int day) {
+        write_record(e, place, day, slack(), line.scan, point_field{points_read, -1});
+    }
+
+    // A point of the boss at `place`.
+    void write_point(const point_entry& point, const node_place& place, int day) {
+        const point_line_scan scanned = scan_point_line(point);
+        write_record(scanned.text, place, day, scanned.slack, scanned.scan, point_field{true, point.number});
+    }
+
+    void write_record(const entry_text& e, const node_place& place, int day, std::size_t bytes_behind,
+                      const line_scan* scan, point_field point) {
         if (form == records_form::json) {
-            write_json_entry(out, e, place, day, slack(), line.scan);
+            write_json_entry(out, e, place, day, bytes_behind, scan, point);
             return;
         }
-        if (!header_written) write_csv_header(out);
+        if (!header_written) write_csv_header(out, points_read);
         header_written = true;
-        write_csv_entry(out, e, place, day, slack(), line.scan);
+        write_csv_entry(out, e, place, day, bytes_behind, scan, point);
     }
 };
 
@@ -148,6 +185,15 @@ struct record_choice {
         return place.net == shrink_net;
     }
 
+    // Whether a point of the entry at `place` is taken: every point of an
+    // entry taken, and in a search the points that hold the text, in the
+    // searched net.
+    [[nodiscard]] bool takes_point(const point_entry& point, const node_place& place, bool entry_taken) const {
+        if (entry_taken) return true;
+        if (!chosen.search || (chosen.net_mode && place.net != wanted_net)) return false;
+        return point_holds(point, chosen.search_text);
+    }
+
     // Says what was not found, in the words of the text listings.
     void say_not_found() const {
         if (chosen.shrink) say_shrink_target_missing(chosen, zone_seen, region_seen);
@@ -173,14 +219,37 @@ bool list_records(text_input& in, text_output& out, const selection& chosen) {
     node_place place;
     int day = -1;
     record_choice choice{chosen};
-    record_writer writer{out, chosen.records};
+    record_writer writer{out, chosen.records, chosen.points != nullptr};
     bool found = false;
+    bosses_met met(chosen.points);
     scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
-        if (!choice.takes(e, place)) return true;
-        writer.write(e.text, place, day);
-        found = true;
+        const bool taken = choice.takes(e, place);
+        if (taken) writer.write(e.text, place, day);
+        found = found || taken;
+        // The points follow their boss.
+        if (chosen.points && place.node >= 0 && place.net >= 0 && (taken || chosen.search)) {
+            const std::span<const point_entry> points = points_of_boss(*chosen.points, place.zone, place.net, place.node);
+            met.mark(points);
+            for (const point_entry& point : points) {
+                if (!choice.takes_point(point, place, taken)) continue;
+                writer.write_point(point, place, day);
+                found = true;
+            }
+        }
         return !out.failed;
     });
+    // A selection of the whole list takes the points whose boss the
+    // nodelist lacks too, at its end.
+    if (takes_whole_list(chosen) && !stopped_early(in))
+        met.visit_unmet([&](const point_entry& point) {
+            node_place boss;
+            boss.zone = point.zone;
+            boss.net = point.net;
+            boss.node = point.node;
+            if (out.failed || !choice.takes_point(point, boss, !chosen.search)) return;
+            writer.write_point(point, boss, day);
+            found = true;
+        });
     if (!found && !stopped_early(in)) choice.say_not_found();
     if (found) note_net_in_other_zones(chosen.net, choice.net_elsewhere);
     return found;
@@ -201,7 +270,7 @@ bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
     std::vector<bool> found(wanted.size(), false);
     node_place place;
     int day = -1;
-    record_writer writer{out, chosen.records};
+    record_writer writer{out, chosen.records, chosen.points != nullptr};
     scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
         bool wanted_here = false;
         for (std::size_t i = 0; i < wanted.size(); ++i)
