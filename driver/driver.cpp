@@ -2,6 +2,7 @@
 #include "driver/driver.hpp"
 
 #include "driver/files.hpp"
+#include "driver/points.hpp"
 #include "driver/run_options.hpp"
 #include "platform/messages.hpp"
 #include "driver/switches.hpp"
@@ -29,6 +30,8 @@
 namespace karven {
 
 namespace {
+
+run_pointlists pointlists;  // what the run read of its pointlists
 
 // "Www Mmm DD HH:MM:SS YYYY\n"
 std::string format_greeting_time(const local_time& t) {
@@ -88,6 +91,8 @@ int answer_help_or_version(int argc, char** argv) {
 
 void reset_run() {
     reset_run_options();
+    reset_run_points();
+    pointlists = run_pointlists{};
     reset_messages();
     reset_line_state();
     close_input(nodelist_file);
@@ -279,6 +284,8 @@ selection selection_of_switches() {
     chosen.find_addresses = options.find_addresses;
     chosen.records = records_of(options.data);
     chosen.with_points = options.opt_with_points;
+    chosen.points = pointlists.read ? &run_points : nullptr;
+    chosen.list_is_pointlist = pointlists.nodelist_is_pointlist;
     return chosen;
 }
 
@@ -393,7 +400,9 @@ int update_and_open_files() {
         options.update_only = !asks_for_listing();
         if (options.update_only) return 0;
     }
-    return open_files();
+    if (const int opened = open_files(); opened != 0) return opened;
+    // The pointlists are read with the nodelist open, whose zone they may take.
+    return asks_for_extraction() && !read_run_pointlists(pointlists) ? abort_run() : 0;
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ struct run_options {
     std::string your_node;
     std::vector<std::string> diff_names;  // /U: the nodediffs to apply, as typed (wildcards kept)
     bool update_only = false;             // the run ends once the nodelist is updated
+    std::vector<std::string> point_names;  // --points, /X: the pointlists to read, as typed (wildcards kept)
+    int points_zone = -1;                  // --points-zone: the zone of a pointlist without a Zone line; -1: none given
     std::string packet_password;     // optional eighth /E value, as typed
     std::string packet_name;         // DDHHMMSS.PKT
     std::time_t packet_time = 0;     // the clock reading packet_name was made from

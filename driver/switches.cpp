@@ -372,6 +372,21 @@ void read_find(std::string_view) {
     if (!any) warn("WARNING NULL Address Specified\n\n");
 }
 
+// --points, /X: a pointlist, whose name may hold wildcards, as /U's.
+void read_points_name(std::string_view argument) {
+    std::string name = file_name_value(argument);
+    if (name.empty()) warn("WARNING Empty value for >%s<\n\n", argument.substr(0, switch_text_length));
+    else options.point_names.push_back(std::move(name));
+}
+
+// --points-zone=N: a zone from 1 to 65535.
+void read_points_zone(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string_view value = equals == std::string_view::npos ? std::string_view() : argument.substr(equals + 1);
+    if (const int zone = read_number(value); zone > 0) options.points_zone = zone;
+    else warn("WARNING Invalid zone >%s< for --points-zone (a zone from 1 to 65535)\n\n", shown_name(value));
+}
+
 void read_json(std::string_view) { options.data = run_options::data_layout::json; }
 
 void read_csv(std::string_view) { options.data = run_options::data_layout::csv; }
@@ -444,8 +459,10 @@ constexpr switch_entry switch_table[] = {
     {'T', {}, read_terse},
     {'U', "UPDATE", read_diff_name, true},
     {'V', "CSV", read_csv},
+    {'X', "POINTS", read_points_name, true},
     {0, "CHARSET", read_charset, true},
     {0, "TO-UTF8", read_to_utf8},
+    {0, "POINTS-ZONE", read_points_zone, true},
     {0, "WITH-POINTS", read_with_points},
 };
 

@@ -3,6 +3,7 @@
 #include "driver/update.hpp"
 
 #include "driver/files.hpp"
+#include "driver/named_files.hpp"
 #include "driver/newest_list.hpp"
 #include "platform/messages.hpp"
 #include "nodelist/crc.hpp"
@@ -17,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -42,11 +42,6 @@ struct update_step {
     std::string new_name;
 };
 
-// "*", "?" or "[": a /U value that fnmatch reads as a pattern.
-bool is_name_pattern(const std::string& name) { return name.find_first_of("*?[") != std::string::npos; }
-
-bool file_exists(const std::string& name) { return ::access(name.c_str(), F_OK) == 0; }
-
 // "day 191", as the list's first line dates it.
 std::string day_text(const std::optional<list_date>& date) {
     if (!date) return "a list without a day number";
@@ -68,40 +63,6 @@ std::nullopt_t fail_update() {
     say("\n");
     (void)abort_run();
     return std::nullopt;
-}
-
-// A file a /U value names, and whether a wildcard found it.
-struct named_file {
-    std::string name;
-    bool by_wildcard = false;
-};
-
-// The files a /U value names: those its wildcards match in its folder
-// (letter case ignored), or the one file, found also under its name in the
-// other letter case. Returns false after saying what is missing.
-bool find_diff_files(const std::string& typed, std::vector<named_file>& names) {
-    if (is_name_pattern(typed)) {
-        const std::string folder = folder_part(typed), pattern = base_name(typed);
-        std::size_t found = 0;
-        for (const std::string& name : list_folder(folder)) {
-            if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
-            names.push_back({folder + name, true});
-            ++found;
-        }
-        if (found == 0) say("\n*** Error: no file matches %s ***\n", shown_name(typed));
-        return found > 0;
-    }
-    if (file_exists(typed)) {
-        names.push_back({typed, false});
-        return true;
-    }
-    for (const std::string& name : other_case_names(typed)) {
-        if (!file_exists(name)) continue;
-        names.push_back({name, false});
-        return true;
-    }
-    report_open_failure(typed, ENOENT);
-    return false;
 }
 
 // Opens a list or a diff. Returns false after saying why it cannot be read.
@@ -158,7 +119,7 @@ bool add_diff(const named_file& file, std::vector<diff_file>& diffs) {
 bool gather_diffs(const update_request& request, std::vector<diff_file>& diffs) {
     std::vector<named_file> names;
     for (const std::string& typed : request.diff_names)
-        if (!find_diff_files(typed, names)) return false;
+        if (!find_named_files(typed, names)) return false;
     std::vector<std::string> seen;
     for (const named_file& file : names) {
         if (std::find(seen.begin(), seen.end(), file.name) != seen.end()) continue;

@@ -9,6 +9,7 @@
 
 #include "layouts/layouts.hpp"
 #include "nodelist/line_reader.hpp"
+#include "nodelist/pointlist.hpp"
 #include "platform/output.hpp"
 
 #include <cstddef>
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace karven {
-
-struct point_table;
 
 enum class records_form { none, json, csv };
 
@@ -39,7 +38,8 @@ struct selection {
     std::string comment_kinds;   // /C: kind letters of the comments to copy
     std::vector<std::string> find_addresses;  // /F values, as typed
     records_form records = records_form::none;  // /J, /V
-    const point_table* points = nullptr;  // the points of the pointlists read; null when none was
+    const point_table* points = nullptr;  // the points of the run's pointlists; null when none was read
+    bool list_is_pointlist = false;       // the nodelist read is a pointlist: it has no nodes to look up
     bool with_points = false;             // --with-points: each node's points are listed under it
 };
 
@@ -67,7 +67,9 @@ bool list_records(text_input& in, text_output& out, const selection& chosen);
 
 // A node card (or with /J, /V a record) for each entry whose address is
 // one of the /F addresses, and a message for each address that is not in
-// the nodelist. Returns false when none was found.
+// the nodelist. With pointlists read, a point's address gives the point's
+// card, its boss looked up in the nodelist, and a node card ends with the
+// node's points. Returns false when none was found.
 bool find_nodes(text_input& in, text_output& out, const selection& chosen);
 
 // Where the search text (upper case, in the list's bytes) first stands in

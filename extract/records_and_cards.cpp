@@ -25,6 +25,8 @@
 #include "platform/charset.hpp"
 #include "platform/output.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -255,29 +257,80 @@ bool list_records(text_input& in, text_output& out, const selection& chosen) {
     return found;
 }
 
+namespace {
+
+// A point that /F asks for, and its boss once the nodelist has shown it.
+struct wanted_point {
+    node_address address;
+    std::optional<boss_entry> boss;
+};
+
+bool same_point(const node_address& a, const node_address& b) {
+    return a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point;
+}
+
+// Says that a typed address is looked up without its point or domain.
+void note_dropped_parts(const std::string& text, const node_address& a, bool point_dropped) {
+    if (!point_dropped && !a.had_domain) return;
+    const std::string looked_up = point_dropped || !a.had_point || a.point == 0
+                                      ? format_address(a.zone, a.net, a.node)
+                                      : format_point_address(a.zone, a.net, a.node, a.point);
+    say("\nNote: %s not in the nodelist; %s is looked up as %s\n",
+        point_dropped && a.had_domain ? "points and domains are" : point_dropped ? "points are" : "domains are", text, looked_up);
+}
+
+// The point cards, each point looked up in the pointlists with the zone
+// its boss has in the nodelist. Returns whether one was written.
+bool write_point_cards(text_output& out, const point_table& table, const std::vector<wanted_point>& points) {
+    bool any = false;
+    for (const wanted_point& w : points) {
+        const node_address& a = w.address;
+        const point_entry* p = find_point(table, w.boss ? w.boss->place.zone : a.zone, a.net, a.node, a.point);
+        if (!p) {
+            warn("\nPoint %s not found in the pointlists\n", format_point_address(a.zone, a.net, a.node, a.point));
+            continue;
+        }
+        write_point_card(out, *p, w.boss);
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
 bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
+    // Points are looked up when pointlists are read; the records write
+    // a point's boss.
+    const bool point_cards = chosen.points && chosen.records == records_form::none;
     std::vector<node_address> wanted;
+    std::vector<wanted_point> points;
     for (const std::string& text : chosen.find_addresses) {
         node_address a;
         (void)parse_address(text, a);  // checked when the switch was read
-        if (a.had_point || a.had_domain)
-            say("\nNote: %s not in the nodelist; %s is looked up as %s\n",
-                a.had_point && a.had_domain ? "points and domains are" : a.had_point ? "points are" : "domains are", text,
-                format_address(a.zone, a.net, a.node));
+        note_dropped_parts(text, a, a.had_point && !point_cards);
+        if (point_cards && a.had_point && a.point > 0) {
+            if (std::none_of(points.begin(), points.end(), [&](const wanted_point& w) { return same_point(w.address, a); }))
+                points.push_back({a, std::nullopt});
+            continue;
+        }
         wanted.push_back(a);
     }
-    progress("\nLooking up %s\n", chosen.find_addresses.size() == 1 ? "one node" : "the nodes");
+    progress("\nLooking up %s\n", chosen.find_addresses.size() == 1 ? (points.empty() ? "one node" : "one point") : "the nodes");
     std::vector<bool> found(wanted.size(), false);
     node_place place;
     int day = -1;
     record_writer writer{out, chosen.records, chosen.points != nullptr};
-    scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
+    // A pointlist read as the nodelist has points where nodes would stand.
+    if (!chosen.list_is_pointlist) scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
+        for (wanted_point& w : points)
+            if (!w.boss && matches(w.address, place)) w.boss = boss_entry{std::string(e.text.system), place};
         bool wanted_here = false;
         for (std::size_t i = 0; i < wanted.size(); ++i)
             if (matches(wanted[i], place)) wanted_here = found[i] = true;
         if (!wanted_here) return true;
-        if (chosen.records == records_form::none) write_node_card(out, e.text, place, e.kind);
-        else writer.write(e.text, place, day);
+        if (chosen.records != records_form::none) writer.write(e.text, place, day);
+        else if (chosen.points) write_node_card(out, e.text, place, e.kind, points_of(*chosen.points, place.zone, place.net, place.node));
+        else write_node_card(out, e.text, place, e.kind);
         return !out.failed;
     });
     if (stopped_early(in)) return true;
@@ -289,6 +342,7 @@ bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
         warn("\nNode %s not found in %s\n", a.zone < 0 ? format_address(-1, a.net, a.node) : format_address(a.zone, a.net, a.node),
              nodelist_shown_name(chosen.list_name));
     }
+    if (!points.empty() && !out.failed) any = write_point_cards(out, *chosen.points, points) || any;
     return any;
 }
 

@@ -70,21 +70,63 @@ void put_routes(text_output& out, const entry_text& e) {
     }
 }
 
-}  // namespace
-
-void write_node_card(text_output& out, const entry_text& e, const node_place& place, entry_kind kind) {
-    put_text(out, "Node " + format_address(place.zone, place.net, place.node) + ", " + std::string(kind_name(kind)) + "\n");
+void put_fields(text_output& out, const entry_text& e) {
     put_labelled(out, "System", blanked(e.system));
     put_labelled(out, "Location", blanked(e.location));
     put_labelled(out, "Sysop", blanked(e.sysop));
     put_labelled(out, "Phone", blanked(e.phone));
     put_labelled(out, "Speed", e.speed);
+}
+
+void put_heads(text_output& out, const node_place& place) {
     put_head(out, "Hub", place.hub_head, place.zone, place.net, place.hub);
     put_head(out, "Host", place.host_head, place.zone, place.net, 0);
     put_head(out, "Region", place.region_head, place.zone, place.region, 0);
     put_head(out, "Zone", place.zone_head, place.zone, place.zone, 0);
+}
+
+// "  Points    3: 1 2 7", the numbers wrapped under one another.
+void put_point_numbers(text_output& out, std::span<const point_entry> points) {
+    constexpr std::size_t width = 76;
+    std::string text = std::to_string(points.size()) + (points.empty() ? "" : ":");
+    std::size_t line_start = 0;
+    for (const point_entry& p : points) {
+        const std::string number = std::to_string(p.number);
+        if (text.size() - line_start + 1 + number.size() > width - label_width) {
+            text += "\n" + std::string(label_width, ' ');
+            line_start = text.size();
+        } else {
+            text += " ";
+        }
+        text += number;
+    }
+    put_labelled(out, "Points", text);
+}
+
+}  // namespace
+
+void write_node_card(text_output& out, const entry_text& e, const node_place& place, entry_kind kind,
+                     std::optional<std::span<const point_entry>> points) {
+    put_text(out, "Node " + format_address(place.zone, place.net, place.node) + ", " + std::string(kind_name(kind)) + "\n");
+    put_fields(out, e);
+    put_heads(out, place);
     put_flags(out, e.flags);
     put_routes(out, e);
+    if (points) put_point_numbers(out, *points);
+    put_text(out, "\n");
+}
+
+void write_point_card(text_output& out, const point_entry& point, const std::optional<boss_entry>& boss) {
+    const entry_text e = split_point(point);
+    const entry_kind kind = point_kind(point);
+    put_text(out, "Point " + format_point_address(point.zone, point.net, point.node, point.number) + ", " +
+                      std::string(kind == entry_kind::node ? "point" : kind_name(kind)) + "\n");
+    put_fields(out, e);
+    put_flags(out, e.flags);
+    put_routes(out, e);
+    const std::string boss_address = format_address(point.zone, point.net, point.node);
+    put_labelled(out, "Boss", boss_address + "  " + (boss ? blanked(boss->system) : std::string("not in the nodelist")));
+    if (boss) put_heads(out, boss->place);
     put_text(out, "\n");
 }
 

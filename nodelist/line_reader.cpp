@@ -334,13 +334,13 @@ void give_back(text_input& in, std::span<char> block, std::size_t at) {
 }
 
 void rewind_input(text_input& in) {
-    if (in.fd < 0 || in.failed) return;
-    if (in.consumed) {
-        finish_first_pass(in);
-        drop_crc_check(in.crc);  // a pass that a read failure cut short is not checked
-    }
+    // Nothing read since the start: the bytes peek_first_bytes holds are
+    // the first, and fed to the CRC once already.
+    if (in.fd < 0 || in.failed || !in.consumed) return;
+    finish_first_pass(in);
+    drop_crc_check(in.crc);  // a pass that a read failure cut short is not checked
     if (!rewind_source(in)) {
-        if (in.consumed) fail_reading(in, in.kind == file_kind::text ? errno : 0);
+        fail_reading(in, in.kind == file_kind::text ? errno : 0);
         return;
     }
     in.begin = in.end = in.scanned = 0;

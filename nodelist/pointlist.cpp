@@ -153,6 +153,11 @@ struct pointlist_reading {
 
 }  // namespace
 
+entry_kind point_kind(const point_entry& p) {
+    const entry_kind kind = kind_in_any_case(trimmed(split_point(p).keyword));
+    return kind == entry_kind::pvt || kind == entry_kind::hold || kind == entry_kind::down ? kind : entry_kind::node;
+}
+
 std::string_view describe_format(pointlist_format format) {
     switch (format) {
         case pointlist_format::boss: return "Boss format";

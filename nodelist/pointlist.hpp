@@ -21,6 +21,7 @@
 
 #include "nodelist/entry_text.hpp"
 #include "nodelist/line_reader.hpp"
+#include "nodelist/place.hpp"
 
 #include <cstddef>
 #include <span>
@@ -48,6 +49,10 @@ struct point_entry {
 // number, system, location, sysop, phone, speed and flags. The parts
 // point into p.text.
 [[nodiscard]] inline entry_text split_point(const point_entry& p) { return split_entry(p.text); }
+
+// The kind its keyword names in any letter case: Pvt, Hold or Down, else
+// a plain point (entry_kind::node), "Point" and an empty keyword alike.
+[[nodiscard]] entry_kind point_kind(const point_entry& p);
 
 // A line that was skipped, and why.
 enum class point_fault_kind {

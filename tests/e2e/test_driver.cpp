@@ -369,7 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         untouched_case{"find_of_a_bad_address", {"/F1:-1/1", "/Oweek.txt"}, 2, "WARNING Invalid Address >1:-1/1<"},
         untouched_case{"find_without_address", {"/F", "/Oweek.txt"}, 2, "WARNING NULL Address Specified\n\n" + refusal},
-        untouched_case{"invalid_switch", {"/N102", "/X", "/Oweek.txt"}, 2, "WARNING Invalid Switch Specified >/X<"},
+        untouched_case{"invalid_switch", {"/N102", "/W", "/Oweek.txt"}, 2, "WARNING Invalid Switch Specified >/W<"},
+        untouched_case{"empty_pointlist_name", {"/N102", "/X", "/Oweek.txt"}, 2, "WARNING Empty value for >/X<"},
         untouched_case{"shrink_without_zone", {"/N102", "/K", "/Oweek.txt"}, 2, "WARNING No Zone, Region or Net"},
         untouched_case{"json_of_a_bad_address", {"/J", "/F1:-1/1", "/Oweek.txt"}, 2, refusal},
         untouched_case{"csv_of_junk", {"/V", "/Fjunk", "/Oweek.txt"}, 2, "WARNING Invalid Address >JUNK<"},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct points_layout_case {
     std::vector<std::string> switches;
     std::string output;  // with "\n" line ends
 };
+
+void PrintTo(const points_layout_case& c, std::ostream* os) { *os << c.name; }
 
 class PointsInLayout : public ::testing::TestWithParam<points_layout_case> {};
 

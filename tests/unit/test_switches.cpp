@@ -169,14 +169,26 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         switch_case{"prefix_alone", {"/", "-"}, invalid("/") + invalid("-"), nothing},
         switch_case{"letters_without_a_switch",
-                    {"/b", "/W", "/g", "/H", "/x", "/M", "/Y", "/z", "/1", "//", "/?", "--quieter"},
-                    invalid("/B") + invalid("/W") + invalid("/G") + invalid("/H") + invalid("/X") + invalid("/M") +
+                    {"/b", "/W", "/g", "/H", "/w", "/M", "/Y", "/z", "/1", "//", "/?", "--quieter"},
+                    invalid("/B") + invalid("/W") + invalid("/G") + invalid("/H") + invalid("/W") + invalid("/M") +
                         invalid("/Y") + invalid("/Z") + invalid("/1") + invalid("//") + invalid("/?") +
                         invalid("--QUIETER"),
                     nothing},
         switch_case{"nodediffs_as_typed_wildcards_kept", {"/UNodeDiff.198", "-u/fido/nodediff.*", "/U"},
                     "WARNING Empty value for >/U<\n\n",
                     [](run_options& o) { o.diff_names = {"NodeDiff.198", "/fido/nodediff.*"}; }},
+        switch_case{"pointlists_as_typed_wildcards_kept",
+                    {"/XZ2PNT.004", "--points=/fido/r*pnt.*", "--POINTS=Pts.Z04", "-x", "--points-zone=5"},
+                    "WARNING Empty value for >-x<\n\n",
+                    [](run_options& o) {
+                        o.point_names = {"Z2PNT.004", "/fido/r*pnt.*", "Pts.Z04"};
+                        o.points_zone = 5;
+                    }},
+        switch_case{"points_zone_from_1_to_65535", {"--points-zone=0", "--points-zone=x", "--points-zone=65536", "--points-zone=65535"},
+                    "WARNING Invalid zone >0< for --points-zone (a zone from 1 to 65535)\n\n"
+                    "WARNING Invalid zone >x< for --points-zone (a zone from 1 to 65535)\n\n"
+                    "WARNING Invalid zone >65536< for --points-zone (a zone from 1 to 65535)\n\n",
+                    [](run_options& o) { o.points_zone = 65535; }},
         switch_case{"invalid_switch_shown_upper_cased", {"-bogus_Value"}, invalid("-BOGUS_VALUE"), nothing},
         switch_case{"invalid_switch_text_cut_at_144", {"/Z" + long_tail}, invalid("/Z" + std::string(142, 'X')),
                     nothing},
