@@ -224,7 +224,9 @@ bool list_records(text_input& in, text_output& out, const selection& chosen) {
     record_writer writer{out, chosen.records, chosen.points != nullptr};
     bool found = false;
     bosses_met met(chosen.points);
-    scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
+    // A pointlist read as the nodelist has no nodes: its points are the
+    // records, each without its boss's place.
+    if (!chosen.list_is_pointlist) scan_entries(in, chosen.list_name, place, day, [&](const scanned_entry& e) {
         const bool taken = choice.takes(e, place);
         if (taken) writer.write(e.text, place, day);
         found = found || taken;

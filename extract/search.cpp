@@ -243,7 +243,10 @@ bool search_or_list(text_input& in, text_output& out, const selection& chosen, c
 
     search_state state{in, out, chosen, layout};
     state.text_has_cr = !all_nets && text.find('\r') != std::string_view::npos;
-    for (std::span<char> block; !(block = read_block(in)).empty();)
+    // A pointlist read as the nodelist, with its points listed, is listed
+    // by its points alone: its lines are no nodes.
+    const bool points_alone = chosen.list_is_pointlist && state.points;
+    for (std::span<char> block; !points_alone && !(block = read_block(in)).empty();)
         if (!(all_nets          ? list_block_of_all_nets(block, state)
               : state.points    ? search_block_with_points(block, text, state)
                                 : search_block(block, text, state)))

@@ -254,6 +254,27 @@ TEST(PointsRecords, NodeRecordsGainOnlyThePointField) {
     }
 }
 
+// A pointlist read as the nodelist has points and no nodes: its records
+// and its listing of every net are its points.
+TEST(PointsRecords, PointlistAsTheNodelistGivesItsPoints) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("POINTS.TXT", dos_text(pointlist));
+    program_result r = run_karven(dir, {.args = {"/IPOINTS.TXT", "/OOUT.TXT", "/J"}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    std::vector<std::string> addresses;
+    for (const json_value& v : read_records(dir.read("OUT.TXT"))) addresses.push_back(v["address"].text);
+    EXPECT_EQ(addresses,
+              (std::vector<std::string>{"2:5020/0.5", "2:5020/1200.1", "2:5020/1200.2", "2:5030/1.7", "2:5099/9.1"}));
+    r = run_karven(dir, {.args = {"/IPOINTS.TXT", "/OOUT.TXT", "/N*", "/D", "--with-points"}});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(dir.read("OUT.TXT"), crlf("Host Point,-Unpublished-,300,,,,,,,,,,,,\n"
+                                        "Point One,-Unpublished-,9600,,,,,,,,,,,,\n"
+                                        "Point Two,7-095-555-9002,2400,,,,,,,,,,,,\n"
+                                        "Tver Point,-Unpublished-,9600,,,,,,,,,,,,\n"
+                                        "Lost Point,-Unpublished-,300,,,,,,,,,,,,\n"));
+}
+
 TEST(PointsRecords, JqAndSqliteReadThePoints) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
