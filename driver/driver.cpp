@@ -301,6 +301,8 @@ bool process() {
     warn_about_unused_selection();
     settle_charset();
     const selection chosen = selection_of_switches();
+    if (chosen.with_points && !chosen.points)
+        warn("WARNING --with-points lists the points of the pointlists read, and none was (--points)\n\n");
     const entry_layout layout = choose_entry_layout(options);
     text_output& out = *run_output;
     const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};

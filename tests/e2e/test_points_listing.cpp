@@ -158,9 +158,25 @@ TEST(PointsListing, TextListingsAreUnchangedWithoutTheSwitch) {
         scratch_dir dir;
         ASSERT_EQ(run_with_points(dir, switches, false).status, 0);
         const std::string without = dir.read("OUT.TXT");
+        dir.write("OUT.TXT", "");
         ASSERT_EQ(run_with_points(dir, switches).status, 0);
         EXPECT_EQ(dir.read("OUT.TXT"), without);
     }
+}
+
+// --with-points with no pointlist read says so, and lists the nodes.
+TEST(PointsListing, SwitchWithoutPointlistIsWarnedOf) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    ASSERT_EQ(run_with_points(dir, {"/N5030"}, false).status, 0);
+    const std::string without = dir.read("OUT.TXT");
+    dir.write("OUT.TXT", "");
+    const program_result r = run_with_points(dir, {"/N5030", "--with-points"}, false);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.console.find("WARNING --with-points lists the points of the pointlists read, and none was (--points)\n"),
+              std::string::npos)
+        << r.console;
+    EXPECT_EQ(dir.read("OUT.TXT"), without);
 }
 
 std::vector<json_value> read_records(const std::string& text) {
