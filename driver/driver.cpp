@@ -388,17 +388,20 @@ bool close_run_output(bool keep) {
     return false;
 }
 
-// The /U update, before any file is opened: the list it makes is the one
-// read. Then the nodelist and the output. Returns 0, or 1 when the run
+// The /U update, before any file is opened: the lists it makes are the
+// ones read. Then the nodelist and the output. Returns 0, or 1 when the run
 // must stop.
 int update_and_open_files() {
     if (!options.diff_names.empty()) {
-        update_request request{options.diff_names, std::nullopt};
+        update_request request{options.diff_names, std::nullopt, options.point_names};
         if (options.have_input) request.old_list = options.in_name;
-        const std::optional<std::string> updated = update_nodelist(request);
+        const std::optional<update_result> updated = update_lists(request);
         if (!updated) return 1;
-        options.in_name = *updated;
-        options.have_input = true;
+        if (updated->nodelist) {
+            options.in_name = *updated->nodelist;
+            options.have_input = true;
+        }
+        if (!updated->point_lists.empty()) options.point_names = updated->point_lists;
         options.update_only = !asks_for_listing();
         if (options.update_only) return 0;
     }

@@ -55,13 +55,10 @@ bool read_one(const std::string& name, int zone) {
     }
     note_input_file(in.fd);
     if (!check_archive(in, name)) return false;
-    const pointlist_file& file = read_pointlist(in, name, zone, run_points);
+    (void)read_pointlist(in, name, zone, run_points);
     const bool failed = report_read_failure(in, name);
     close_input(in);
-    if (failed) return false;
-    if (file.format == pointlist_format::none) warn("WARNING %s has no Boss or Point lines: it is no pointlist\n", shown_name(name));
-    else tell_what_was_read(file, zone);
-    return true;
+    return !failed;
 }
 
 // The zone of a Point-format list's points before its Zone line.
@@ -95,6 +92,10 @@ bool read_run_pointlists(run_pointlists& lists) {
         if (!read_one(n.name, zone)) return false;
     }
     finish_point_table(run_points);
+    for (const pointlist_file& file : run_points.files) {
+        if (file.format == pointlist_format::none) warn("WARNING %s has no Boss or Point lines: it is no pointlist\n", shown_name(file.name));
+        else tell_what_was_read(file, zone);
+    }
     for (const pointlist_file& file : run_points.files)
         if (file.given_before > 0)
             progress("%s of the points of %s are in a list read before it: those are used\n", std::to_string(file.given_before),

@@ -9,6 +9,7 @@
 #include "nodelist/crc.hpp"
 #include "nodelist/list_names.hpp"
 #include "nodelist/nodediff.hpp"
+#include "nodelist/pointlist.hpp"
 #include "platform/clock.hpp"
 #include "platform/folder.hpp"
 #include "platform/output.hpp"
@@ -40,6 +41,7 @@ struct update_step {
     const diff_file* diff;
     std::string old_name;
     std::string new_name;
+    bool crc_optional = false;  // a pointlist's first line may state no CRC
 };
 
 // "day 191", as the list's first line dates it.
@@ -333,7 +335,10 @@ bool make_list(const update_step& step) {
         say_reason(error);
         return false;
     }
-    const diff_outcome outcome = apply_nodediff(old_list, diff, out);
+    diff_outcome outcome = apply_nodediff(old_list, diff, out);
+    // The list is whole by the time its missing CRC is found.
+    const bool without_crc = outcome.fault == diff_fault::no_crc && step.crc_optional;
+    if (without_crc) outcome.fault = diff_fault::none;
     if (outcome.fault != diff_fault::none) report_fault(outcome, step, old_list, diff);
     close_input(old_list);
     close_input(diff);
@@ -357,8 +362,9 @@ bool make_list(const update_step& step) {
         return false;
     }
     if (stale) progress("Replaced %s, whose bytes were not the list %s makes\n", shown_name(step.new_name), shown_name(step.diff->name));
-    progress("Wrote %s, whose CRC %s is the one its first line states\n", shown_name(step.new_name),
-             crc_text(outcome.crc, outcome.stated_digits));
+    if (without_crc) progress("Wrote %s, whose first line states no CRC\n", shown_name(step.new_name));
+    else progress("Wrote %s, whose CRC %s is the one its first line states\n", shown_name(step.new_name),
+                  crc_text(outcome.crc, outcome.stated_digits));
     return true;
 }
 
@@ -404,7 +410,7 @@ void report_left_diffs(const std::vector<const diff_file*>& left, const std::vec
 // false after saying why a list could not be made; those made before it
 // stay, each whole and checked.
 bool apply_chain(const std::vector<diff_file>& diffs, const std::string& old_name, const std::string& old_first,
-                 std::string& newest) {
+                 bool pointlist, std::string& newest) {
     std::vector<bool> used(diffs.size(), false);
     std::vector<chain_list> lists = {{old_name, read_list_date(old_first)}};
     for (std::string first = old_first;;) {
@@ -412,7 +418,7 @@ bool apply_chain(const std::vector<diff_file>& diffs, const std::string& old_nam
         while (i < diffs.size() && (used[i] || diffs[i].head.old_first_line != first)) ++i;
         if (i == diffs.size()) break;
         used[i] = true;
-        const update_step step{&diffs[i], lists.back().name, new_list_name(lists.back().name, diffs[i])};
+        const update_step step{&diffs[i], lists.back().name, new_list_name(lists.back().name, diffs[i]), pointlist};
         if (step.new_name.empty()) {
             say("\n*** Error: %s names no day for the list it makes, in its first line or its name ***\n", shown_name(step.diff->name));
             return false;
@@ -437,14 +443,14 @@ bool apply_chain(const std::vector<diff_file>& diffs, const std::string& old_nam
     return true;
 }
 
-void note_files_read(const std::vector<diff_file>& diffs, const std::string& old_name) {
+void note_files_read(const std::vector<diff_file>& diffs, const std::vector<std::string>& old_names) {
     const auto note = [](const std::string& name) {
         const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return;
         note_input_file(fd);
         ::close(fd);
     };
-    note(old_name);
+    for (const std::string& name : old_names) note(name);
     for (const diff_file& diff : diffs) note(diff.name);
 }
 
@@ -463,19 +469,104 @@ bool fits_when_alone(const update_request& request, const std::vector<diff_file>
 
 }  // namespace
 
-std::optional<std::string> update_nodelist(const update_request& request) {
+namespace {
+
+// True when the lines of the list show it is a pointlist.
+bool is_pointlist(const std::string& name) {
+    text_input in;
+    const bool pointlist = open_input(in, name) == 0 && recognise_pointlist(peek_first_bytes(in)) != pointlist_format::none;
+    close_input(in);
+    return pointlist;
+}
+
+// A pointlist of the run, and the diffs that chain from it.
+struct pointlist_update {
+    std::string name;
+    std::string first_line;
     std::vector<diff_file> diffs;
+};
+
+// Takes out of `pool` the diffs that chain from the list whose first line
+// is `first`, as their first lines tell (a diff and its archive alike).
+std::vector<diff_file> take_chain(std::vector<diff_file>& pool, std::string first) {
+    std::vector<diff_file> chain;
+    while (!first.empty()) {
+        std::string next;
+        for (auto it = pool.begin(); it != pool.end();) {
+            if (it->head.old_first_line != first) {
+                ++it;
+                continue;
+            }
+            if (next.empty() && it->head.new_first_line_known) next = it->head.new_first_line;
+            chain.push_back(std::move(*it));
+            it = pool.erase(it);
+        }
+        first = next == first ? std::string() : next;
+    }
+    return chain;
+}
+
+// The pointlists of the run that diffs fit, each with its diffs. Returns
+// false after saying why one cannot be read.
+// `names` gets every pointlist the run reads, each once, as named.
+bool gather_pointlist_updates(const update_request& request, std::vector<diff_file>& pool,
+                              std::vector<pointlist_update>& updates, std::vector<std::string>& names) {
+    std::vector<named_file> found;
+    for (const std::string& typed : request.point_lists)
+        if (!find_named_files(typed, found)) return false;
+    for (const named_file& n : found) {
+        if (std::find(names.begin(), names.end(), n.name) != names.end()) continue;
+        names.push_back(n.name);
+        const std::optional<std::string> first = first_line_of(n.name, true);
+        if (!first) return false;
+        std::vector<diff_file> chain = take_chain(pool, *first);
+        if (!chain.empty()) updates.push_back({n.name, *first, std::move(chain)});
+    }
+    return true;
+}
+
+// Applies the diffs to one list, from `old_name` on. Returns false after
+// saying why a list could not be made.
+bool update_one_list(const update_request& request, std::vector<diff_file>& diffs, const std::string& old_name,
+                     const std::string& old_first, bool pointlist, std::string& newest) {
+    return drop_copies_of_one_day(diffs, read_list_date(old_first)) && fits_when_alone(request, diffs, old_name, old_first) &&
+           apply_chain(diffs, old_name, old_first, pointlist, newest);
+}
+
+}  // namespace
+
+std::optional<update_result> update_lists(const update_request& request) {
+    std::vector<diff_file> diffs;
+    std::vector<pointlist_update> point_updates;
+    update_result result;
+    if (!gather_diffs(request, diffs) || !gather_pointlist_updates(request, diffs, point_updates, result.point_lists))
+        return fail_update();
+    // The diffs that no pointlist of the run takes are for the nodelist.
+    const bool for_nodelist = !diffs.empty();
     std::string old_name, old_first;
-    if (!gather_diffs(request, diffs) || !choose_old_list(request, diffs, old_name, old_first)) return fail_update();
+    if (for_nodelist && !choose_old_list(request, diffs, old_name, old_first)) return fail_update();
     // Every file the update reads is known before it writes anything, so
     // that an /O naming one of them is refused with nothing changed.
-    note_files_read(diffs, old_name);
+    std::vector<std::string> old_names;
+    if (for_nodelist) old_names.push_back(old_name);
+    for (const pointlist_update& u : point_updates) old_names.push_back(u.name);
+    note_files_read(diffs, old_names);
+    for (const pointlist_update& u : point_updates) note_files_read(u.diffs, {});
     if (refuse_output_naming_an_input()) return std::nullopt;
+    for (pointlist_update& u : point_updates) {
+        std::string newest;
+        if (!update_one_list(request, u.diffs, u.name, u.first_line, true, newest)) return fail_update();
+        *std::find(result.point_lists.begin(), result.point_lists.end(), u.name) = newest;
+    }
+    if (!for_nodelist) return result;
+    // A pointlist that the folder's lists gave is one of the run's
+    // pointlists; /I names the nodelist, whatever it holds.
+    const bool pointlist = is_pointlist(old_name);
     std::string newest;
-    if (!drop_copies_of_one_day(diffs, read_list_date(old_first)) || !fits_when_alone(request, diffs, old_name, old_first) ||
-        !apply_chain(diffs, old_name, old_first, newest))
-        return fail_update();
-    return newest;
+    if (!update_one_list(request, diffs, old_name, old_first, pointlist, newest)) return fail_update();
+    if (pointlist && !request.old_list) result.point_lists.push_back(newest);
+    else result.nodelist = newest;
+    return result;
 }
 
 }  // namespace karven

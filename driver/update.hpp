@@ -17,16 +17,28 @@
 
 namespace karven {
 
-// What the update is given: the /U names, as typed (wildcards kept), and
-// the /I list when one was named.
+// What the update is given: the /U names, as typed (wildcards kept), the
+// /I list when one was named, and the pointlists of --points and /X.
 struct update_request {
     std::vector<std::string> diff_names;
     std::optional<std::string> old_list;
+    std::vector<std::string> point_lists;  // as typed (wildcards kept)
 };
 
-// Applies the diffs. Returns the name of the updated list, the one to read
-// (a gap in the chain is warned of), or nothing (after "KARVEN ABORTS")
-// when the run must stop.
-[[nodiscard]] std::optional<std::string> update_nodelist(const update_request& request);
+// What the update made: the nodelist to read, when a diff was for it, and
+// the pointlists to read: those named (wildcards expanded), each that
+// diffs were for replaced by its newest list.
+struct update_result {
+    std::optional<std::string> nodelist;
+    std::vector<std::string> point_lists;
+};
+
+// Applies the diffs: those that chain from a pointlist's first line to
+// that pointlist, the others to the nodelist as above. A pointlist's
+// first line may state no CRC; one that states a CRC is held to it.
+// A pointlist that the folder's lists gave (no /I) is one of the run's
+// pointlists, not its nodelist. Returns what was made (a gap in a chain is
+// warned of), or nothing (after "KARVEN ABORTS") when the run must stop.
+[[nodiscard]] std::optional<update_result> update_lists(const update_request& request);
 
 }  // namespace karven

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <tuple>
-#include <unordered_map>
 
 namespace karven {
 
@@ -26,8 +25,16 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The first field of a line: its keyword.
-std::string_view keyword_of(std::string_view body) { return body.substr(0, std::min(body.find(','), body.size())); }
+// The keyword and the number of a line, all that most lines are read for.
+struct line_start {
+    std::string_view keyword, number;
+};
+
+line_start split_start(std::string_view body) {
+    const std::size_t first = std::min(body.find(','), body.size());
+    const std::size_t second = first == body.size() ? first : std::min(body.find(',', first + 1), body.size());
+    return {body.substr(0, first), body.substr(std::min(first + 1, body.size()), second - std::min(first + 1, second))};
+}
 
 // The kind of a nodelist keyword written in any letter case.
 entry_kind kind_in_any_case(std::string_view keyword) {
@@ -52,9 +59,32 @@ void each_line(std::span<const char> bytes, Visit visit) {
     }
 }
 
-std::uint64_t point_key(int zone, int net, int node, int number) {
-    const auto part = [](int v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
-    return part(zone) << 48 | part(net) << 32 | part(node) << 16 | part(number);
+// Counts a skipped line; the first few are kept, in the order of their lines.
+void add_fault(pointlist_file& file, point_fault fault) {
+    ++file.skipped;
+    auto& faults = file.faults;
+    const auto at = std::upper_bound(faults.begin(), faults.end(), fault.line_number,
+                                     [](std::size_t line, const point_fault& f) { return line < f.line_number; });
+    if (at - faults.begin() >= static_cast<std::ptrdiff_t>(shown_point_faults)) return;
+    faults.insert(at, std::move(fault));
+    if (faults.size() > shown_point_faults) faults.pop_back();
+}
+
+constexpr std::size_t text_block_size = std::size_t(1) << 20;
+
+// A copy of `text` in the table's blocks; a line longer than a block
+// gets a block of its own.
+std::string_view keep_text(point_table& table, std::string_view text) {
+    if (static_cast<std::size_t>(table.block_end - table.block_free) < text.size()) {
+        const std::size_t size = std::max(text_block_size, text.size());
+        table.text_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        table.block_free = table.text_blocks.back().get();
+        table.block_end = table.block_free + size;
+    }
+    char* at = table.block_free;
+    std::copy(text.begin(), text.end(), at);
+    table.block_free += text.size();
+    return {at, text.size()};
 }
 
 // The boss the lines stand under.
@@ -74,24 +104,20 @@ struct pointlist_reading {
     boss_address boss;
     node_place place;  // Point format: where the node lines stand
     bool boss_has_points = false;
-    std::unordered_map<std::uint64_t, std::size_t> lines_of_points;  // the points of this list, by address
     struct waiting_line {
         std::size_t number;
         std::string body;
     };
     std::vector<waiting_line> waiting;
 
-    void skip(point_fault_kind kind, std::size_t line_number, std::string_view field, std::size_t first_line = 0) {
-        ++file.skipped;
-        if (file.faults.size() < shown_point_faults) file.faults.push_back({kind, line_number, std::string(field), first_line});
-    }
+    void skip(point_fault_kind kind, std::size_t line_number, std::string_view field) { add_fault(file, {kind, line_number, std::string(field), 0}); }
 
     void set_boss(boss_address address) {
         boss = address;
         boss_has_points = false;
     }
 
-    void read_boss_line(const entry_text& e, std::size_t line_number) {
+    void read_boss_line(const line_start& e, std::size_t line_number) {
         const std::string_view field = trimmed(e.number);
         node_address a;
         if (!parse_address(field, a) || a.had_domain || (a.had_point && a.point != 0)) {
@@ -110,7 +136,7 @@ struct pointlist_reading {
         set_boss({place.zone < 0 ? zone : place.zone, place.net, place.node});
     }
 
-    void read_point_line(std::string_view body, const entry_text& e, std::size_t line_number) {
+    void read_point_line(std::string_view body, const line_start& e, std::size_t line_number) {
         if (!boss.known()) {
             skip(point_fault_kind::no_boss, line_number, {});
             return;
@@ -121,19 +147,14 @@ struct pointlist_reading {
             skip(point_fault_kind::bad_number, line_number, field);
             return;
         }
-        const auto [at, fresh] = lines_of_points.try_emplace(point_key(boss.zone, boss.net, boss.node, number), line_number);
-        if (!fresh) {
-            skip(point_fault_kind::repeated_number, line_number, field, at->second);
-            return;
-        }
-        table.points.push_back({boss.zone, boss.net, boss.node, number, std::string(body), file_index, line_number});
+        table.points.push_back({boss.zone, boss.net, boss.node, number, keep_text(table, body), file_index, line_number});
         ++file.points;
         if (!boss_has_points) ++file.bosses;
         boss_has_points = true;
     }
 
     void read_entry(std::string_view body, std::size_t line_number) {
-        const entry_text e = split_entry(body);
+        const line_start e = split_start(body);
         const bool boss_line = is_word(trimmed(e.keyword), "BOSS");
         const bool point_line = is_word(trimmed(e.keyword), "POINT");
         if (file.format == pointlist_format::none) {
@@ -147,7 +168,7 @@ struct pointlist_reading {
         }
         if (boss_line) read_boss_line(e, line_number);
         else if (point_line || file.format == pointlist_format::boss) read_point_line(body, e, line_number);
-        else read_node_line(e);
+        else read_node_line(split_entry(body));
     }
 };
 
@@ -170,7 +191,7 @@ std::string_view describe_format(pointlist_format format) {
 pointlist_format recognise_pointlist(std::span<const char> first_bytes) {
     pointlist_format found = pointlist_format::none;
     each_line(first_bytes, [&](std::string_view body) {
-        const std::string_view keyword = trimmed(keyword_of(body));
+        const std::string_view keyword = trimmed(split_start(body).keyword);
         if (is_word(keyword, "BOSS")) found = pointlist_format::boss;
         else if (is_word(keyword, "POINT")) found = pointlist_format::point;
         return found == pointlist_format::none;
@@ -181,7 +202,7 @@ pointlist_format recognise_pointlist(std::span<const char> first_bytes) {
 int first_zone_in(std::span<const char> first_bytes) {
     int zone = -1;
     each_line(first_bytes, [&](std::string_view body) {
-        const entry_text e = split_entry(body);
+        const line_start e = split_start(body);
         if (!is_word(trimmed(e.keyword), "ZONE")) return true;
         zone = read_number(trimmed(e.number));
         return false;
@@ -193,7 +214,9 @@ const pointlist_file& read_pointlist(text_input& in, const std::string& name, in
     table.files.push_back({});
     pointlist_file& file = table.files.back();
     file.name = name;
-    pointlist_reading reading{table, file, table.files.size() - 1, zone, {}, {}, false, {}, {}};
+    pointlist_reading reading{table, file, table.files.size() - 1, zone, {}, {}, false, {}};
+    // Room for a point in every 48 bytes, more than a list holds.
+    if (in.kind == file_kind::text && in.sized) table.points.reserve(table.points.size() + static_cast<std::size_t>(in.size_at_open) / 48);
     for (std::size_t number = 1; read_line(in); ++number) {
         const std::string_view body = line_body(line.node_line);
         if (trimmed(body).empty() || body[0] == ';') continue;
@@ -218,11 +241,18 @@ void finish_point_table(point_table& table) {
     std::vector<point_entry>& points = table.points;
     std::stable_sort(points.begin(), points.end(),
                      [](const point_entry& a, const point_entry& b) { return point_order(a) < point_order(b); });
-    // Within one list a number is taken once; the same point in a later
-    // list (a region's list beside its zone's) is the earlier list's.
+    // Within one list a number is taken once, on its first line; the same
+    // point in a later list (a region's list beside its zone's) is the
+    // earlier list's.
     const auto kept = std::unique(points.begin(), points.end(), [&](const point_entry& a, const point_entry& b) {
         if (point_order(a) != point_order(b)) return false;
-        ++table.files[b.file].given_before;
+        pointlist_file& file = table.files[b.file];
+        if (a.file != b.file) {
+            ++file.given_before;
+            return true;
+        }
+        --file.points;
+        add_fault(file, {point_fault_kind::repeated_number, b.line_number, std::to_string(b.number), a.line_number});
         return true;
     });
     points.erase(kept, points.end());

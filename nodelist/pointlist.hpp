@@ -24,6 +24,7 @@
 #include "nodelist/place.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,7 +41,8 @@ enum class pointlist_format { none, boss, point };
 struct point_entry {
     int zone = -1, net = -1, node = -1;  // its boss
     int number = 0;                      // 1 to 65535
-    std::string text;                    // the line, without its line end: keyword, number, system, ...
+    std::string_view text;               // the line, without its line end: keyword, number, system, ...
+                                         // (held by the table's text blocks)
     std::size_t file = 0;                // its list: an index into point_table::files
     std::size_t line_number = 0;         // from 1
 };
@@ -90,6 +92,11 @@ struct pointlist_file {
 struct point_table {
     std::vector<pointlist_file> files;
     std::vector<point_entry> points;  // by boss (zone, net, node), then number, once finish_point_table ran
+    // The points' lines, one after another in blocks that never move: a
+    // list of a hundred thousand points costs a few allocations.
+    std::vector<std::unique_ptr<char[]>> text_blocks;
+    char* block_free = nullptr;  // the first unused byte of the last block
+    char* block_end = nullptr;
 };
 
 // What the first bytes of a file say it is: Boss format once a line is a
@@ -104,13 +111,16 @@ struct point_table {
 // Reads the list open as `in` (from its start to its end) into `table`,
 // as the file `name`; `zone` is the zone of a Point-format list's points
 // before (or without) a Zone line. Returns what was read from it, also
-// added to table.files. A read failure leaves `in` failed: its points so
+// added to table.files; a number that a boss has twice is found by
+// finish_point_table. A read failure leaves `in` failed: its points so
 // far are kept.
 const pointlist_file& read_pointlist(text_input& in, const std::string& name, int zone, point_table& table);
 
 // Puts the points in the order of their bosses and numbers once every
-// list is read. A point that an earlier list of the run gave already is
-// dropped (counted in the later list's given_before).
+// list is read. A number that a boss has twice in one list is kept from
+// its first line, the later lines skipped (faults of that list); a point
+// that an earlier list of the run gave already is dropped (counted in the
+// later list's given_before).
 void finish_point_table(point_table& table);
 
 // The points of the boss zone:net/node, in the order of their numbers.

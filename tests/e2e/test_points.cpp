@@ -232,3 +232,62 @@ TEST(PointlistFaults, NoPointlistAtAllIsWarnedOf) {
 
 }  // namespace
 }  // namespace karven::test
+
+namespace karven::test {
+namespace {
+
+const std::string week_011 = ";A Pointlist for Friday, January 11, 1991 -- Day number 011";
+const std::string point_three = ",3,Point_Three,Moscow,Tom,-Unpublished-,300";
+
+// Last week's pointlist made into this week's: boss 2:5020/1400 leaves,
+// point 2:5020/1200.3 comes.
+std::string pointlist_diff(const std::string& new_first) {
+    return dos_text({pointlist[0], "D1", "A1", new_first, "C3", "A1", point_three, "D2"});
+}
+
+const std::string pointlist_011 = dos_text({week_011, pointlist[1], pointlist[2], pointlist[3], point_three});
+
+TEST(PointlistUpdate, AppliesTheDiffToThePointlistAndReadsTheNewOne) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    // The pointlist named, or found in the folder by the first line the
+    // diff edits (the nodelist then found as always).
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named" : "found");
+        scratch_dir dir;
+        dir.write("NODELIST.060", dos_text(nodelist));
+        dir.write("Z2PNT.004", dos_text(pointlist));
+        dir.write("PNTDIFF.011", pointlist_diff(week_011));
+        // /C: /F alone after /U ends the run with the update.
+        std::vector<std::string> args = {"/UPNTDIFF.011", "/OOUT.TXT", "/C", "/F2:5020/1200.3"};
+        if (named) args.insert(args.end(), {"--points", "Z2PNT.004", "/INODELIST.060"});
+        const program_result r = run_karven(dir, {.args = args});
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_NE(r.console.find("Updating Z2PNT.004 with PNTDIFF.011\nWrote Z2PNT.011, whose first line states no CRC\n"),
+                  std::string::npos)
+            << r.console;
+        EXPECT_NE(r.console.find("Pointlist Z2PNT.011: Boss format, 3 points of 1 bosses\n"), std::string::npos) << r.console;
+        EXPECT_EQ(dir.read("Z2PNT.011"), pointlist_011);
+        EXPECT_EQ(dir.read("Z2PNT.004"), dos_text(pointlist));
+        EXPECT_EQ(dir.read("NODELIST.060"), dos_text(nodelist));
+        EXPECT_NE(dir.read("OUT.TXT").find("\nPoint 2:5020/1200.3, point\r\n"), std::string::npos) << dir.read("OUT.TXT");
+    }
+}
+
+// A CRC that the new first line states holds as for a nodelist: the list
+// is not written, nor anything read or listed.
+TEST(PointlistUpdate, RefusesAListWhoseStatedCrcIsWrong) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.060", dos_text(nodelist));
+    dir.write("Z2PNT.004", dos_text(pointlist));
+    dir.write("PNTDIFF.011", pointlist_diff(week_011 + " : 00001"));
+    const program_result r =
+        run_karven(dir, {.args = {"/UPNTDIFF.011", "--points=Z2PNT.004", "/OOUT.TXT", "/C", "/F2:5020/1200.3"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find("*** Error: the CRC of Z2PNT.011 made with PNTDIFF.011 is "), std::string::npos) << r.console;
+    EXPECT_FALSE(dir.exists("Z2PNT.011"));
+    EXPECT_FALSE(dir.exists("OUT.TXT"));
+}
+
+}  // namespace
+}  // namespace karven::test

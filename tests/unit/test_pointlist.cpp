@@ -186,13 +186,13 @@ TEST(PointlistFaults, SkipTheLineAndSayWhere) {
         const list_folder folder;
         point_table table;
         const pointlist_file& read = read_file(folder.write("PTS.004", joined(c.lines, "\n")), table);
+        finish_point_table(table);
         EXPECT_EQ(read.skipped, c.skipped);
         ASSERT_EQ(read.faults.size(), c.faults.size());
         for (std::size_t i = 0; i < c.faults.size(); ++i) {
             EXPECT_EQ(read.faults[i].kind, c.faults[i].first) << i;
             EXPECT_EQ(read.faults[i].line_number, c.faults[i].second) << i;
         }
-        finish_point_table(table);
         EXPECT_EQ(shown(table), c.points);
     }
 }
@@ -201,14 +201,22 @@ TEST(PointlistFaults, ManyAreCountedAndTheFirstKept) {
     std::vector<std::string> lines = {"Boss,2:5020/1200"};
     for (int i = 0; i < 3000; ++i) lines.push_back(",0,A,B,C,D,300");
     lines.push_back(",1,A,B,C,D,300");
+    lines.push_back(",1,A,B,C,D,300");  // found once all are read, and shown among the first by its line
+    lines.insert(lines.begin() + 3, ",7,A,B,C,D,300");
+    lines.insert(lines.begin() + 4, ",7,A,B,C,D,300");
     const list_folder folder;
     point_table table;
     const pointlist_file& read = read_file(folder.write("PTS.004", joined(lines, "\n")), table);
-    EXPECT_EQ(read.skipped, 3000u);
+    finish_point_table(table);
+    EXPECT_EQ(read.skipped, 3002u);
     ASSERT_EQ(read.faults.size(), shown_point_faults);
     EXPECT_EQ(read.faults.front().line_number, 2u);
-    EXPECT_EQ(read.faults.back().line_number, 1 + shown_point_faults);
-    EXPECT_EQ(read.points, 1u);
+    // Lines 2 and 3 bad, 4 and 5 the same point, 6 and 7 bad.
+    EXPECT_EQ(read.faults[2].kind, point_fault_kind::repeated_number);
+    EXPECT_EQ(read.faults[2].line_number, 5u);
+    EXPECT_EQ(read.faults[2].first_line, 4u);
+    EXPECT_EQ(read.faults.back().line_number, 7u);
+    EXPECT_EQ(read.points, 2u);
 }
 
 TEST(PointTable, FindsTheBossesPointsAndOnePointAcrossLists) {
