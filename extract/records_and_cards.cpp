@@ -283,7 +283,11 @@ void note_dropped_parts(const std::string& text, const node_address& a, bool poi
 
 // The point cards, each point looked up in the pointlists with the zone
 // its boss has in the nodelist. Returns whether one was written.
-bool write_point_cards(text_output& out, const point_table& table, const std::vector<wanted_point>& points) {
+// The card of each point asked for, or with `records` its record, its
+// boss's place the nodelist's (or, when the nodelist lacks the boss, its
+// address alone).
+bool write_point_cards(text_output& out, const point_table& table, const std::vector<wanted_point>& points,
+                       record_writer* records, int day) {
     bool any = false;
     for (const wanted_point& w : points) {
         const node_address& a = w.address;
@@ -292,7 +296,16 @@ bool write_point_cards(text_output& out, const point_table& table, const std::ve
             warn("\nPoint %s not found in the pointlists\n", format_point_address(a.zone, a.net, a.node, a.point));
             continue;
         }
-        write_point_card(out, *p, w.boss);
+        if (records) {
+            node_place boss;
+            if (w.boss) boss = w.boss->place;
+            boss.zone = p->zone;
+            boss.net = p->net;
+            boss.node = p->node;
+            records->write_point(*p, boss, day);
+        } else {
+            write_point_card(out, *p, w.boss);
+        }
         any = true;
     }
     return any;
@@ -301,9 +314,8 @@ bool write_point_cards(text_output& out, const point_table& table, const std::ve
 }  // namespace
 
 bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
-    // Points are looked up when pointlists are read; the records write
-    // a point's boss.
-    const bool point_cards = chosen.points && chosen.records == records_form::none;
+    // Points are looked up when pointlists are read.
+    const bool point_cards = chosen.points != nullptr;
     std::vector<node_address> wanted;
     std::vector<wanted_point> points;
     for (const std::string& text : chosen.find_addresses) {
@@ -344,7 +356,9 @@ bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
         warn("\nNode %s not found in %s\n", a.zone < 0 ? format_address(-1, a.net, a.node) : format_address(a.zone, a.net, a.node),
              nodelist_shown_name(chosen.list_name));
     }
-    if (!points.empty() && !out.failed) any = write_point_cards(out, *chosen.points, points) || any;
+    if (!points.empty() && !out.failed)
+        any = write_point_cards(out, *chosen.points, points, chosen.records == records_form::none ? nullptr : &writer, day) ||
+              any;
     return any;
 }
 

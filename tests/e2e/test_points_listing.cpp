@@ -291,6 +291,22 @@ TEST(PointsRecords, PointlistAsTheNodelistGivesItsPoints) {
                                         "Lost Point,-Unpublished-,300,,,,,,,,,,,,\n"));
 }
 
+// /F of a point with /J writes the point's record, with its boss's place
+// from the nodelist; a point that is in no pointlist is warned of.
+TEST(PointsRecords, FindByAddressGivesThePointsRecord) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    const program_result r = run_with_points(dir, {"/J", "/F2:5020/1200.2", "/F2:5020/1200.9"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.console.find("\nPoint 2:5020/1200.9 not found in the pointlists\n"), std::string::npos) << r.console;
+    const std::vector<json_value> records = read_records(dir.read("OUT.TXT"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["address"].text, "2:5020/1200.2");
+    EXPECT_EQ(records[0]["boss"].text, "2:5020/1200");
+    EXPECT_EQ(records[0]["hub"].text, "100");
+    EXPECT_EQ(records[0]["system"].text, "Point Two");
+}
+
 TEST(PointsRecords, JqAndSqliteReadThePoints) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
