@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ const std::vector<std::string> nodelist = {
 };
 
 // Points of a node, of a Host (node 0), of a node of the second net, and
-// of a boss that the nodelist lacks.
+// of two bosses that the nodelist lacks (one of them has the number of a
+// node of the second net).
 const std::vector<std::string> pointlist = {
     ";A Test pointlist for Friday, January 4, 1991 -- Day number 004",
     "Boss,2:5020/1200",
@@ -42,6 +44,8 @@ const std::vector<std::string> pointlist = {
     ",7,Tver_Point,Tver,Tim_Point,-Unpublished-,9600",
     "Boss,2:5099/9",
     ",1,Lost_Point,Nowhere,Lou_Lost,-Unpublished-,300",
+    "Boss,2:5020/1",
+    ",3,Stray_Point,Nowhere,Sam_Stray,-Unpublished-,300",
 };
 
 const std::string points_switch = "/XPOINTS.TXT";
@@ -115,6 +119,7 @@ const std::vector<points_layout_case> layouts = {
      "Tver Net,7-082-555-5030,9600,,,,,,,,,,,,\n"
      "Tver Node,7-082-555-0001,2400,,,,,,,,,,,,\n"
      "Tver Point,-Unpublished-,9600,,,,,,,,,,,,\n"
+     "Stray Point,-Unpublished-,300,,,,,,,,,,,,\n"
      "Lost Point,-Unpublished-,300,,,,,,,,,,,,\n"},
     {"labels",
      {"/N5030", "/L"},
@@ -139,6 +144,13 @@ const std::vector<points_layout_case> layouts = {
      {"/SAnn_Tver", "/R"},
      "\n" + net_5030 + ",1,Tver_Node,Tver,Ann_Tver,7-082-555-0001,2400\n"
                        "Point,7,Tver_Point,Tver,Tim_Point,-Unpublished-,9600\n"},
+    // In one net: neither the points of another net nor, behind the net,
+    // those of a boss the nodelist lacks.
+    {"search_in_one_net",
+     {"/SPoint", "/N5020", "/D"},
+     "Host Point,-Unpublished-,300,,,,,,,,,,,,\n"
+     "Point One,-Unpublished-,9600,,,,,,,,,,,,\n"
+     "Point Two,7-095-555-9002,2400,,,,,,,,,,,,\n"},
     {"search_of_a_boss_missing",
      {"/SLou_Lost", "/R"},
      "\n                LISTING FOR NET5099 via Nodelist: NODELIST.004\n\n"
@@ -162,6 +174,25 @@ TEST(PointsListing, TextListingsAreUnchangedWithoutTheSwitch) {
         ASSERT_EQ(run_with_points(dir, switches).status, 0);
         EXPECT_EQ(dir.read("OUT.TXT"), without);
     }
+}
+
+// The search in one net ends behind it also where the nodelist goes on in
+// later blocks: the node of the next net, far behind its Host, is no node
+// of the searched net (whose number one boss the nodelist lacks has).
+TEST(PointsListing, SearchInOneNetEndsWithItsSection) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    std::vector<std::string> long_list = nodelist;
+    const auto host_5030 = std::find(long_list.begin(), long_list.end(), nodelist[7]);
+    ASSERT_NE(host_5030, long_list.end());
+    long_list.insert(host_5030 + 1, 6000, ";S " + std::string(70, '-'));
+    scratch_dir dir;
+    dir.write(fixture_name, dos_text(long_list));
+    dir.write("POINTS.TXT", dos_text(pointlist));
+    const program_result r = run_on_fixture(dir, {points_switch, "--with-points", "/SPoint", "/N5020", "/D"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(dir.read("OUT.TXT"), crlf("Host Point,-Unpublished-,300,,,,,,,,,,,,\n"
+                                        "Point One,-Unpublished-,9600,,,,,,,,,,,,\n"
+                                        "Point Two,7-095-555-9002,2400,,,,,,,,,,,,\n"));
 }
 
 // --with-points with no pointlist read says so, and lists the nodes.
@@ -203,9 +234,10 @@ TEST(PointsRecords, JsonHoldsEachPointBehindItsBoss) {
     for (const json_value& r : records) order.push_back(r["address"].text);
     EXPECT_EQ(order, (std::vector<std::string>{"2:2/0", "2:50/0", "2:5020/0", "2:5020/0.5", "2:5020/100",
                                                "2:5020/1200", "2:5020/1200.1", "2:5020/1200.2", "2:5020/1201",
-                                               "2:5030/0", "2:5030/1", "2:5030/1.7", "2:5099/9.1"}));
+                                               "2:5030/0", "2:5030/1", "2:5030/1.7", "2:5020/1.3",
+                                               "2:5099/9.1"}));
     // The points' lines in the order of the records that are points.
-    const std::vector<int> point_lines = {6, 3, 4, 8, 10};
+    const std::vector<int> point_lines = {6, 3, 4, 8, 12, 10};
     std::size_t next = 0;
     for (const json_value& r : records) {
         if (r["point"].type == json_value::kind::null) {
@@ -233,7 +265,7 @@ TEST(PointsRecords, JsonHoldsEachPointBehindItsBoss) {
     // lacks has none but its address.
     EXPECT_EQ(records[6]["hub"].text, "100");
     EXPECT_EQ(records[6]["region"].text, "50");
-    EXPECT_EQ(records[12]["region"].type, json_value::kind::null);
+    EXPECT_EQ(records[13]["region"].type, json_value::kind::null);
 }
 
 // Once a pointlist is read, a node's record gains "point": null (the CSV
@@ -281,10 +313,12 @@ TEST(PointsRecords, PointlistAsTheNodelistGivesItsPoints) {
     std::vector<std::string> addresses;
     for (const json_value& v : read_records(dir.read("OUT.TXT"))) addresses.push_back(v["address"].text);
     EXPECT_EQ(addresses,
-              (std::vector<std::string>{"2:5020/0.5", "2:5020/1200.1", "2:5020/1200.2", "2:5030/1.7", "2:5099/9.1"}));
+              (std::vector<std::string>{"2:5020/0.5", "2:5020/1.3", "2:5020/1200.1", "2:5020/1200.2", "2:5030/1.7",
+                                        "2:5099/9.1"}));
     r = run_karven(dir, {.args = {"/IPOINTS.TXT", "/OOUT.TXT", "/N*", "/D", "--with-points"}});
     ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_EQ(dir.read("OUT.TXT"), crlf("Host Point,-Unpublished-,300,,,,,,,,,,,,\n"
+                                        "Stray Point,-Unpublished-,300,,,,,,,,,,,,\n"
                                         "Point One,-Unpublished-,9600,,,,,,,,,,,,\n"
                                         "Point Two,7-095-555-9002,2400,,,,,,,,,,,,\n"
                                         "Tver Point,-Unpublished-,9600,,,,,,,,,,,,\n"
@@ -315,7 +349,7 @@ TEST(PointsRecords, JqAndSqliteReadThePoints) {
         ASSERT_TRUE(run_in(dir, "{ jq -r 'select(.point != null) | \"\\(.boss) \\(.point) \\(.system)\"' OUT.TXT > q.txt; }"));
         EXPECT_EQ(dir.read("q.txt"),
                   "2:5020/0 5 Host Point\n2:5020/1200 1 Point One\n2:5020/1200 2 Point Two\n2:5030/1 7 Tver Point\n"
-                  "2:5099/9 1 Lost Point\n");
+                  "2:5020/1 3 Stray Point\n2:5099/9 1 Lost Point\n");
         // The search takes the point that holds its text, as the listing does.
         ASSERT_EQ(run_with_points(dir, {"/J", "/SZeleno"}).status, 0);
         EXPECT_TRUE(run_in(dir, "jq -e -s 'length == 1 and .[0].address == \"2:5020/1200.2\" and .[0].keyword == \"Pvt\"' OUT.TXT"));
