@@ -239,8 +239,12 @@ auto point_order(const point_entry& p) { return std::tuple(p.zone, p.net, p.node
 
 void finish_point_table(point_table& table) {
     std::vector<point_entry>& points = table.points;
-    std::stable_sort(points.begin(), points.end(),
-                     [](const point_entry& a, const point_entry& b) { return point_order(a) < point_order(b); });
+    // The list and the line keep the points of one address in the order
+    // they were read, with no buffer of the size of the table.
+    std::sort(points.begin(), points.end(), [](const point_entry& a, const point_entry& b) {
+        return std::tuple(a.zone, a.net, a.node, a.number, a.file, a.line_number) <
+               std::tuple(b.zone, b.net, b.node, b.number, b.file, b.line_number);
+    });
     // Within one list a number is taken once, on its first line; the same
     // point in a later list (a region's list beside its zone's) is the
     // earlier list's.
