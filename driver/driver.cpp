@@ -51,7 +51,7 @@ void print_usage() {
     say("   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n");
     say("   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n");
     say("   /F<zone:net/node> /J /V\n");
-    say("   /X<pointlist> --points=<pointlist> --points-zone=<zone>\n");
+    say("   /X<pointlist> --points=<pointlist> --points-zone=<zone> --with-points\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
     say("   --charset=<name> --to-utf8 --help --version\n\n");
     say("Refer to program documentation for detailed explanations and examples.\n");

@@ -20,7 +20,7 @@ const std::string usage_pieces =
     "   /E<echo_area>,<host_zone>,<host_net>,<host_node>,<your_zone>,<your_net>,<your_node>[,<password>]\n"
     "   /E<echo_area>,<host_zone>:<host_net>/<host_node>,<your_zone>:<your_net>/<your_node>[,<password>]\n"
     "   /F<zone:net/node> /J /V\n"
-    "   /X<pointlist> --points=<pointlist> --points-zone=<zone>\n"
+    "   /X<pointlist> --points=<pointlist> --points-zone=<zone> --with-points\n"
     "   --update=<nodediff> --find=<address> --json --csv --quiet\n"
     "   --charset=<name> --to-utf8 --help --version\n\n"
     "Refer to program documentation for detailed explanations and examples.\n"
