@@ -144,6 +144,12 @@ const std::vector<points_layout_case> layouts = {
      {"/SAnn_Tver", "/R"},
      "\n" + net_5030 + ",1,Tver_Node,Tver,Ann_Tver,7-082-555-0001,2400\n"
                        "Point,7,Tver_Point,Tver,Tim_Point,-Unpublished-,9600\n"},
+    // Every entry that holds the text, each with its points.
+    {"search_of_several_entries",
+     {"/STver", "/D"},
+     "Tver Net,7-082-555-5030,9600,,,,,,,,,,,,\n"
+     "Tver Node,7-082-555-0001,2400,,,,,,,,,,,,\n"
+     "Tver Point,-Unpublished-,9600,,,,,,,,,,,,\n"},
     // In one net: neither the points of another net nor, behind the net,
     // those of a boss the nodelist lacks.
     {"search_in_one_net",
@@ -193,6 +199,23 @@ TEST(PointsListing, SearchInOneNetEndsWithItsSection) {
     EXPECT_EQ(dir.read("OUT.TXT"), crlf("Host Point,-Unpublished-,300,,,,,,,,,,,,\n"
                                         "Point One,-Unpublished-,9600,,,,,,,,,,,,\n"
                                         "Point Two,7-095-555-9002,2400,,,,,,,,,,,,\n"));
+}
+
+// A nodelist without a Zone line has its bosses in whichever zone the
+// pointlists give them.
+TEST(PointsListing, NodelistWithoutZoneTakesTheBossOfAnyZone) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    std::vector<std::string> without_zone = nodelist;
+    without_zone.erase(without_zone.begin() + 1);
+    ASSERT_EQ(without_zone[1].rfind("Region,", 0), 0u);
+    scratch_dir dir;
+    dir.write(fixture_name, dos_text(without_zone));
+    dir.write("POINTS.TXT", dos_text(pointlist));
+    const program_result r = run_on_fixture(dir, {points_switch, "--with-points", "/N5030", "/D"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(dir.read("OUT.TXT"), crlf("Tver Net,7-082-555-5030,9600,,,,,,,,,,,,\n"
+                                        "Tver Node,7-082-555-0001,2400,,,,,,,,,,,,\n"
+                                        "Tver Point,-Unpublished-,9600,,,,,,,,,,,,\n"));
 }
 
 // --with-points with no pointlist read says so, and lists the nodes.
