@@ -94,8 +94,8 @@ struct boss_address {
 };
 
 // One list read line by line. Until a Boss or a Point line tells the
-// format, entry lines wait: they are points without a boss in Boss
-// format, and context in Point format.
+// format, entry lines are read as Point format's context, and noted as
+// points without a boss, which they are in Boss format.
 struct pointlist_reading {
     point_table& table;
     pointlist_file& file;
@@ -104,13 +104,18 @@ struct pointlist_reading {
     boss_address boss;
     node_place place;  // Point format: where the node lines stand
     bool boss_has_points = false;
-    struct waiting_line {
-        std::size_t number;
-        std::string body;
-    };
-    std::vector<waiting_line> waiting;
+    std::vector<std::size_t> waiting_lines;  // the first few lines read before the format was known
+    std::size_t waiting = 0;                 // and how many there were
 
     void skip(point_fault_kind kind, std::size_t line_number, std::string_view field) { add_fault(file, {kind, line_number, std::string(field), 0}); }
+
+    // Boss format: the lines before the first Boss line are points of no boss.
+    void skip_waiting_lines() {
+        file.zone_assumed = false;
+        for (const std::size_t number : waiting_lines) skip(point_fault_kind::no_boss, number, {});
+        file.skipped += waiting - waiting_lines.size();
+        set_boss({});
+    }
 
     void set_boss(boss_address address) {
         boss = address;
@@ -120,7 +125,8 @@ struct pointlist_reading {
     void read_boss_line(const line_start& e, std::size_t line_number) {
         const std::string_view field = trimmed(e.number);
         node_address a;
-        if (!parse_address(field, a) || a.had_domain || (a.had_point && a.point != 0)) {
+        // "@fidonet" behind it names the network, and is dropped.
+        if (!parse_address(field, a) || (a.had_point && a.point != 0)) {
             skip(point_fault_kind::bad_boss, line_number, field);
             set_boss({});
             return;
@@ -159,12 +165,13 @@ struct pointlist_reading {
         const bool point_line = is_word(trimmed(e.keyword), "POINT");
         if (file.format == pointlist_format::none) {
             if (!boss_line && !point_line) {
-                waiting.push_back({line_number, std::string(body)});
+                read_node_line(split_entry(body));
+                if (waiting_lines.size() < shown_point_faults) waiting_lines.push_back(line_number);
+                ++waiting;
                 return;
             }
             file.format = boss_line ? pointlist_format::boss : pointlist_format::point;
-            for (const waiting_line& w : waiting) read_entry(w.body, w.number);
-            waiting.clear();
+            if (file.format == pointlist_format::boss) skip_waiting_lines();
         }
         if (boss_line) read_boss_line(e, line_number);
         else if (point_line || file.format == pointlist_format::boss) read_point_line(body, e, line_number);
@@ -214,7 +221,7 @@ const pointlist_file& read_pointlist(text_input& in, const std::string& name, in
     table.files.push_back({});
     pointlist_file& file = table.files.back();
     file.name = name;
-    pointlist_reading reading{table, file, table.files.size() - 1, zone, {}, {}, false, {}};
+    pointlist_reading reading{table, file, table.files.size() - 1, zone, {}, {}, false, {}, 0};
     // Room for a point in every 48 bytes, more than a list holds.
     if (in.kind == file_kind::text && in.sized) table.points.reserve(table.points.size() + static_cast<std::size_t>(in.size_at_open) / 48);
     for (std::size_t number = 1; read_line(in); ++number) {

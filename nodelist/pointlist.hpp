@@ -1,11 +1,11 @@
 // nodelist/pointlist: the points of the bosses, read from pointlists.
 //
 // A pointlist comes in one of two shapes, told apart by its lines:
-// - Boss format: a line "Boss,zone:net/node" (a ".0" behind the address,
-//   and the boss's own fields behind it, may follow) names the boss; the
-//   lines up to the next Boss line are its points, each written as a
-//   nodelist entry whose number is the point's number, its keyword empty,
-//   "Pvt", "Hold", "Down" or "Point".
+// - Boss format: a line "Boss,zone:net/node" (a ".0" or an "@domain"
+//   behind the address, and the boss's own fields behind it, may follow)
+//   names the boss; the lines up to the next Boss line are its points,
+//   each written as a nodelist entry whose number is the point's number,
+//   its keyword empty, "Pvt", "Hold", "Down" or "Point".
 // - Point format: a nodelist-shaped list, its Zone, Region, Host, Hub and
 //   node entries telling where the points stand: each "Point,n,..." line
 //   is a point of the entry above it. A list without a Zone line has its

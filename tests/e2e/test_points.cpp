@@ -289,5 +289,21 @@ TEST(PointlistUpdate, RefusesAListWhoseStatedCrcIsWrong) {
     EXPECT_FALSE(dir.exists("OUT.TXT"));
 }
 
+// A pointlist that cannot be read stops the update before anything is
+// written.
+TEST(PointlistUpdate, StopsAtAPointlistThatCannotBeRead) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.060", dos_text(nodelist));
+    dir.write("PNTDIFF.011", pointlist_diff(week_011));
+    ASSERT_TRUE(run_in(dir, "mkdir Z2PNT.004"));
+    const std::vector<std::string> before = dir.names();
+    const program_result r = run_karven(dir, {.args = {"/UPNTDIFF.011", "--points=Z2PNT.004", "/OOUT.TXT", "/C", "-q"}});
+    EXPECT_EQ(r.status, 1);
+    // Not a word of the diff, which is for no list of the folder.
+    EXPECT_EQ(r.console, "\n*** Error opening Z2PNT.004 ***\n    Is a directory\n\nKARVEN ABORTS\n");
+    EXPECT_EQ(dir.names(), before);
+}
+
 }  // namespace
 }  // namespace karven::test

@@ -509,6 +509,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"NODELIST.177", old_list()}, {"NODEDIFF.198", diff_file({header_of(191) + " : 7", "D1"})}},
                      {"/UNODEDIFF.198"},
                      "\n*** Error: no nodelist in this folder fits NODEDIFF.198: it is for day 191 ***\n"},
+        // A name found in the other letter case is the diff asked for, not one a wildcard met.
+        refusal_case{"empty_diff_found_in_the_other_case", {{"NODELIST.184", old_list()}, {"NODEDIFF.191", ""}},
+                     {"/INODELIST.184", "/Unodediff.191"}, "\n*** Error: NODEDIFF.191 is empty ***\n"},
         refusal_case{"no_command", with_edits({"D1", "A1", new_first, "X3"}), list_args,
                      "\n*** Error in NODEDIFF.191 line 5: >X3< is no command (A, C or D and a count) ***\n"},
         refusal_case{"command_with_a_blank", with_edits({"D1", "A1", new_first, "C 6"}), list_args,

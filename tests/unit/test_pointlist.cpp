@@ -75,8 +75,8 @@ const std::vector<shape_case> shapes = {
      pointlist_format::boss,
      {"2:5020/1200.1  Sys_One @3", "2:5020/1200.2 Pvt Sys_Two @4", "2:5020/1200.3 Hold Sys_Three @5",
       "2:5020/1200.4 Down Sys_Four @6", "2:5020/1200.5 Point Sys_Five @7"}},
-    {"boss_with_point_zero_and_trailing_fields",
-     {"Boss,2:5020/1200.0", ",1,A,B,C,-Unpublished-,300", "Boss,2:5030/7,Boss_Seven,Kazan,Vic,7-7,9600,CM",
+    {"boss_with_point_zero_domain_and_trailing_fields",
+     {"Boss,2:5020/1200.0", ",1,A,B,C,-Unpublished-,300", "Boss,2:5030/7@fidonet,Boss_Seven,Kazan,Vic,7-7,9600,CM",
       ",9,D,E,F,-Unpublished-,300", ",3,G,H,I,-Unpublished-,300"},
      pointlist_format::boss,
      {"2:5020/1200.1  A @2", "2:5030/7.3  G @5", "2:5030/7.9  D @4"}},
@@ -101,6 +101,12 @@ const std::vector<shape_case> shapes = {
       "Point,1,P2,Moscow,Y,-Unpublished-,300"},
      pointlist_format::point,
      {"5:5020/1200.1 Point P2 @3"},
+     5},
+    // A Boss without a zone is in the list's zone; zone 0 is kept as written.
+    {"boss_without_zone",
+     {"Boss,5020/1200", ",1,A,B,C,-Unpublished-,300", "Boss,0:5020/1", ",2,D,E,F,-Unpublished-,300"},
+     pointlist_format::boss,
+     {"0:5020/1.2  D @4", "5:5020/1200.1  A @2"},
      5},
     {"no_pointlist",
      {";A nodelist", "Zone,2,Zone_Two,Europe,Z,-Unpublished-,300", ",1,A,B,C,-Unpublished-,300"},
@@ -217,6 +223,18 @@ TEST(PointlistFaults, ManyAreCountedAndTheFirstKept) {
     EXPECT_EQ(read.faults[2].first_line, 4u);
     EXPECT_EQ(read.faults.back().line_number, 7u);
     EXPECT_EQ(read.points, 2u);
+
+    // Lines before the first Boss line are counted alike, none of them kept.
+    std::vector<std::string> orphans(2000, ",1,A,B,C,D,300");
+    orphans.insert(orphans.end(), {"Boss,2:5020/1", ",1,A,B,C,D,300"});
+    const pointlist_file& early = read_file(folder.write("PTS.005", joined(orphans, "\n")), table);
+    finish_point_table(table);
+    EXPECT_EQ(early.skipped, 2000u);
+    ASSERT_EQ(early.faults.size(), shown_point_faults);
+    EXPECT_EQ(early.faults.back().kind, point_fault_kind::no_boss);
+    EXPECT_EQ(early.faults.back().line_number, shown_point_faults);
+    EXPECT_EQ(early.points, 1u);
+    EXPECT_FALSE(early.zone_assumed);
 }
 
 TEST(PointTable, FindsTheBossesPointsAndOnePointAcrossLists) {
