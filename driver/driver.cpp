@@ -57,7 +57,7 @@ void print_usage() {
     say("   /F<zone:net/node> /J /V\n");
     say("   /W<old list> --changes=<old list> --only-changes\n");
     say("   --history=<folder or wildcard>\n");
-    say("   /X<pointlist> --points=<pointlist> --points-zone=<zone>\n");
+    say("   /X<pointlist> --points=<pointlist> --points-zone=<zone> --with-points\n");
     say("   --update=<nodediff> --find=<address> --json --csv --quiet\n");
     say("   --stats --html=<file> --sqlite=<database>\n");
     say("   --charset=<name> --to-utf8 --help --version\n\n");
@@ -305,6 +305,7 @@ selection selection_of_switches() {
     chosen.comment_kinds = options.comment_kinds;
     chosen.find_addresses = options.find_addresses;
     chosen.records = records_of(options.data);
+    chosen.with_points = options.opt_with_points;
     chosen.points = pointlists.read ? &run_points : nullptr;
     chosen.list_is_pointlist = pointlists.nodelist_is_pointlist;
     return chosen;
@@ -332,6 +333,8 @@ bool process() {
     warn_about_unused_selection();
     settle_charset();
     const selection chosen = selection_of_switches();
+    if (chosen.with_points && !chosen.points)
+        warn("WARNING --with-points lists the points of the pointlists read, and none was (--points)\n\n");
     if (options.opt_sqlite) return store_database(chosen);
     if (asks_for_figures(options)) {
         const packet_setup packet = options.opt_echo && run_output ? packet_of_switches() : packet_setup{};

@@ -32,6 +32,7 @@ struct run_options {
     bool every_net = false;       // /N*: list every net
     bool opt_find = false;        // /F: node cards (or records) of the addresses in find_addresses
     bool opt_to_utf8 = false;     // --to-utf8: files in the text layouts are written in UTF-8 too
+    bool opt_with_points = false; // --with-points: each node's points are listed under it
 
     enum class data_layout { none, json, csv };
     data_layout data = data_layout::none;  // /J, /V: records in place of the text layouts

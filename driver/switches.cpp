@@ -455,6 +455,8 @@ void read_history(std::string_view argument) {
     if (options.history_folder.empty()) warn("WARNING --history names no folder of nodelists\n\n");
 }
 
+void read_with_points(std::string_view) { options.opt_with_points = true; }
+
 using switch_reader = void (*)(std::string_view argument);
 
 }  // namespace
@@ -516,6 +518,7 @@ constexpr switch_entry switch_table[] = {
     {0, "ONLY-CHANGES", read_only_changes},
     {0, "HISTORY", read_history, true},
     {0, "POINTS-ZONE", read_points_zone, true},
+    {0, "WITH-POINTS", read_with_points},
 };
 
 const switch_entry* find_switch_entry(char letter) {

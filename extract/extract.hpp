@@ -45,6 +45,7 @@ struct selection {
     records_form records = records_form::none;  // /J, /V
     const point_table* points = nullptr;  // the points of the run's pointlists; null when none was read
     bool list_is_pointlist = false;       // the nodelist read is a pointlist: it has no nodes to look up
+    bool with_points = false;             // --with-points: each node's points are listed under it
 };
 
 // One net under its header line, or with /K a shrunk nodelist of a zone, a

@@ -6,6 +6,7 @@
 // net being copied; a stage passed over is reported by the next.
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
+#include "extract/points_beside.hpp"
 
 #include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"
@@ -38,7 +39,15 @@ struct net_listing {
     const selection& chosen;
     const entry_layout& layout;
     listing_state state;
+    const point_table* points = listed_points(chosen);  // written under their bosses; null for none
+    int zone = -1;  // the number of the last Zone entry read
 };
+
+// Writes the current line as an entry of the section `section_net`, and
+// its points when they are listed.
+void write_listed_entry(net_listing& run, std::string_view section_net) {
+    write_entry_and_points(run.out, run.layout, section_net, run.points, run.zone);
+}
 
 void print_opening_message(const net_listing& run) {
     if (!run.chosen.shrink) {
@@ -78,7 +87,10 @@ bool is_closing(std::string_view keyword, std::initializer_list<std::string_view
 // head entry copied begins another. Raw lines that end in CR LF go to a file
 // as they stand in the nodelist, so a run of them is copied in one piece.
 void copy_section(net_listing& listing, std::initializer_list<std::string_view> closing, std::string section_net) {
-    const bool bulk = !listing.layout.labels && listing.layout.form == entry_form::raw && listing.out.crlf;
+    // Points go in behind their bosses' lines, which then cannot be copied
+    // in runs.
+    const bool bulk =
+        !listing.layout.labels && listing.layout.form == entry_form::raw && listing.out.crlf && !listing.points;
     char keyword[scan_field_size];
     for (std::span<char> block; !(block = read_block(listing.in)).empty();) {
         std::size_t run = 0;  // the lines of [run, pos) are still to be copied
@@ -93,7 +105,7 @@ void copy_section(net_listing& listing, std::initializer_list<std::string_view> 
                 give_back(listing.in, block, pos);  // what follows may be read on
                 return;
             }
-            if (entry && !plain && listing.layout.labels && is_head_keyword(keyword)) {
+            if (entry && !plain && (listing.layout.labels || listing.points) && is_head_keyword(keyword)) {
                 field_span number;
                 if (find_field(line.field_pos, number)) assign_field(section_net, number, scan_field_size);
             }
@@ -103,7 +115,7 @@ void copy_section(net_listing& listing, std::initializer_list<std::string_view> 
                 run = end;
                 if (entry) {
                     take_line(listing.in, block, pos, end);
-                    write_selected_entry(listing.out, listing.layout, section_net);
+                    write_listed_entry(listing, section_net);
                 }
             } else {
                 line.keep_underscores = false;  // as write_entry leaves it for a raw line
@@ -135,7 +147,7 @@ void apply_region_node_rule(net_listing& run, std::string_view wanted_net, std::
     if (!run.state.region_found || run.state.region_node_found) return;
     char number[scan_field_size];
     if (get_field(number, line.field_pos, sizeof number) && wanted_net == number) {
-        write_selected_entry(run.out, run.layout, section_net);
+        write_listed_entry(run, section_net);
         run.state.region_node_found = true;
         run.state.net_found = true;
     }
@@ -189,14 +201,17 @@ bool list_net(text_input& in, text_output& out, const selection& chosen, const e
         if (!get_field(field, line.field_pos, sizeof field)) continue;
         const std::string number = field;
         section_net = number;
-        if (kind == "Zone") zone = number;
+        if (kind == "Zone") {
+            zone = number;
+            run.zone = read_number(number);
+        }
         // /N zone:net takes the net of that zone only.
         const bool in_zone = shrink || run.chosen.net_zone.empty() || zone == run.chosen.net_zone;
 
         bool written = false;
         if (shrink && kind == "Zone" && number == run.chosen.shrink_zone) {
             run.state.zone_found = true;
-            write_selected_entry(run.out, run.layout, number);
+            write_listed_entry(run, number);
             written = true;
             if (run.chosen.all_regions) {
                 copy_section(run, {"Zone"}, number);
@@ -206,7 +221,7 @@ bool list_net(text_input& in, text_output& out, const selection& chosen, const e
         if (shrink && kind == "Region" && number == run.chosen.shrink_region) {
             if (!run.state.zone_found) say("WARNING - ZONE not found before REGION \n");
             run.state.region_found = true;
-            write_selected_entry(run.out, run.layout, number);
+            write_listed_entry(run, number);
             written = true;
             if (run.chosen.all_nets) {
                 copy_section(run, {"Zone", "Region"}, number);
@@ -221,7 +236,7 @@ bool list_net(text_input& in, text_output& out, const selection& chosen, const e
                 write_listing_header(run.out, false, wanted_net, run.chosen.list_name);
             }
             // A Zone or Region entry that is also the net's head is written once.
-            if (!written) write_selected_entry(run.out, run.layout, number);
+            if (!written) write_listed_entry(run, number);
             copy_section(run, {"Host", "Zone", "Region"}, number);
             if (shrink) break;
             // With /N zone:net the net asked for is the one listed.

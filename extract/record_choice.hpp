@@ -5,6 +5,7 @@
 
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
+#include "extract/points_beside.hpp"
 #include "nodelist/address.hpp"
 #include "nodelist/entry_text.hpp"
 #include "nodelist/place.hpp"
@@ -77,6 +78,15 @@ struct record_choice {
         region_seen = true;
         if (chosen.all_nets || e.kind == entry_kind::region) return true;
         return place.net == shrink_net;
+    }
+
+    // Whether a point of the entry at `place` is taken: every point of an
+    // entry taken, and in a search the points that hold the text, in the
+    // searched net.
+    [[nodiscard]] bool takes_point(const point_entry& point, const node_place& place, bool entry_taken) const {
+        if (entry_taken) return true;
+        if (!chosen.search || (chosen.net_mode && place.net != wanted_net)) return false;
+        return point_holds(point, chosen.search_text);
     }
 
     // Says what was not found, in the words of the text listings.

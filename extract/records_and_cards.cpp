@@ -20,6 +20,8 @@
 #include "nodelist/line_reader.hpp"
 #include "nodelist/list_names.hpp"
 #include "nodelist/place.hpp"
+#include "nodelist/pointlist.hpp"
+#include "extract/points_beside.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
 #include "platform/charset.hpp"
@@ -81,12 +83,40 @@ void scan_entries(text_input& in, std::string_view list_name, node_place& place,
     }
 }
 
+// A point's line made ready for the records' one-pass writer, as the
+// nodelist's lines are: copied with room behind it that may be read, and
+// scanned when it is short and has no byte that stops a field but commas.
+struct point_line_scan {
+    entry_text text;
+    std::size_t slack = 0;
+    const line_scan* scan = nullptr;
+};
+
+point_line_scan scan_point_line(const point_entry& point) {
+    constexpr std::size_t room = 64;
+    static std::string copy;
+    static line_scan scan;
+    copy.assign(point.text);
+    copy.append(room, '\0');
+    const std::string_view body(copy.data(), point.text.size());
+    if (body.size() < line_scan::most) {
+        scan_line(body.data(), body.size(), scan);
+        if (!scan.has_stop) {
+            point_line_scan scanned{{}, room, &scan};
+            split_scanned(scanned.text, body, scan);
+            return scanned;
+        }
+    }
+    return {split_entry(body, room), room, nullptr};
+}
+
 // Writes one entry as a record of the chosen data layout, or with
 // `database` as its rows there. A CSV file that is appended to and holds
 // rows already has its header row.
 struct record_writer {
     text_output* out;
     records_form form;
+    bool points_read = false;  // the records say "point", as they do once a pointlist is read
     entry_database* database = nullptr;
     std::optional<list_date> date = std::nullopt;  // of the rows, when not the first line's
     bool header_written = out && out->append_start > 0;
@@ -96,13 +126,25 @@ struct record_writer {
             write_entry_rows(*database, e, place, date ? date->day : day, date ? date->year : year);
             return;
         }
+        write_record(e, place, day, slack(), line.scan, point_field{points_read, -1});
+    }
+
+    // A point of the boss at `place`. The database has no rows for points.
+    void write_point(const point_entry& point, const node_place& place, int day) {
+        if (database) return;
+        const point_line_scan scanned = scan_point_line(point);
+        write_record(scanned.text, place, day, scanned.slack, scanned.scan, point_field{true, point.number});
+    }
+
+    void write_record(const entry_text& e, const node_place& place, int day, std::size_t bytes_behind,
+                      const line_scan* scan, point_field point) {
         if (form == records_form::json) {
-            write_json_entry(*out, e, place, day, slack(), line.scan);
+            write_json_entry(*out, e, place, day, bytes_behind, scan, point);
             return;
         }
-        if (!header_written) write_csv_header(*out);
+        if (!header_written) write_csv_header(*out, points_read);
         header_written = true;
-        write_csv_entry(*out, e, place, day, slack(), line.scan);
+        write_csv_entry(*out, e, place, day, bytes_behind, scan, point);
     }
     [[nodiscard]] bool failed() const { return database ? database->out.failed : out->failed; }
 };
@@ -137,13 +179,47 @@ bool visit_selection(text_input& in, const selection& chosen, int& day, int& yea
     return found;
 }
 
-// The records of the selection. Returns false when none was found.
+// The records of the selection, each node's points behind it. Returns
+// false when none was found.
 bool write_records(text_input& in, record_writer& writer, const selection& chosen) {
+    node_place place;
     int day = -1, year = 0;
-    return visit_selection(in, chosen, day, year, [&](const entry_text& e, const node_place& place, entry_kind) {
-        writer.write(e, place, day, year);
+    record_choice choice{chosen};
+    bool found = false;
+    bosses_met met(chosen.points);
+    // A pointlist read as the nodelist has no nodes: its points are the
+    // records, each without its boss's place.
+    if (!chosen.list_is_pointlist) scan_entries(in, chosen.list_name, place, day, year, [&](const scanned_entry& e) {
+        const bool taken = choice.takes(e, place);
+        if (taken) writer.write(e.text, place, day, year);
+        found = found || taken;
+        // The points follow their boss.
+        if (chosen.points && place.node >= 0 && place.net >= 0 && (taken || chosen.search)) {
+            const std::span<const point_entry> points = points_of_boss(*chosen.points, place.zone, place.net, place.node);
+            met.mark(points);
+            for (const point_entry& point : points) {
+                if (!choice.takes_point(point, place, taken)) continue;
+                writer.write_point(point, place, day);
+                found = true;
+            }
+        }
         return !writer.failed();
     });
+    // A selection of the whole list takes the points whose boss the
+    // nodelist lacks too, at its end.
+    if (takes_whole_list(chosen) && !stopped_early(in))
+        met.visit_unmet([&](const point_entry& point) {
+            node_place boss;
+            boss.zone = point.zone;
+            boss.net = point.net;
+            boss.node = point.node;
+            if (writer.failed() || !choice.takes_point(point, boss, !chosen.search)) return;
+            writer.write_point(point, boss, day);
+            found = true;
+        });
+    if (!found && !stopped_early(in)) choice.say_not_found();
+    if (found) note_net_in_other_zones(chosen.net, choice.net_elsewhere);
+    return found;
 }
 
 }  // namespace
@@ -155,7 +231,7 @@ bool visit_selected_entries(text_input& in, const selection& chosen, int& day, c
 
 bool list_records(text_input& in, text_output& out, const selection& chosen) {
     progress("\nWriting the entries as %s\n", chosen.records == records_form::json ? "JSON Lines" : "CSV");
-    record_writer writer{&out, chosen.records};
+    record_writer writer{&out, chosen.records, chosen.points != nullptr};
     return write_records(in, writer, chosen);
 }
 
@@ -181,9 +257,12 @@ void note_dropped_parts(const std::string& text, const node_address& a, bool poi
         point_dropped && a.had_domain ? "points and domains are" : point_dropped ? "points are" : "domains are", text, looked_up);
 }
 
-// The point cards, each point looked up in the pointlists with the zone
-// its boss has in the nodelist. Returns whether one was written.
-bool write_point_cards(text_output& out, const point_table& table, const std::vector<wanted_point>& points) {
+// The card of each point asked for on `cards`, or else its record, each
+// point looked up in the pointlists with the zone its boss has in the
+// nodelist; its boss's place the nodelist's (or, when the nodelist lacks
+// the boss, its address alone). Returns whether one was written.
+bool write_point_cards(text_output* cards, const point_table& table, const std::vector<wanted_point>& points,
+                       record_writer& records, int day) {
     bool any = false;
     for (const wanted_point& w : points) {
         const node_address& a = w.address;
@@ -192,7 +271,16 @@ bool write_point_cards(text_output& out, const point_table& table, const std::ve
             warn("\nPoint %s not found in the pointlists\n", format_point_address(a.zone, a.net, a.node, a.point));
             continue;
         }
-        write_point_card(out, *p, w.boss);
+        if (cards) {
+            write_point_card(*cards, *p, w.boss);
+        } else {
+            node_place boss;
+            if (w.boss) boss = w.boss->place;
+            boss.zone = p->zone;
+            boss.net = p->net;
+            boss.node = p->node;
+            records.write_point(*p, boss, day);
+        }
         any = true;
     }
     return any;
@@ -202,9 +290,8 @@ bool write_point_cards(text_output& out, const point_table& table, const std::ve
 // addresses; with pointlists read, a card for each point asked for too.
 // Returns false when none was found.
 bool look_up_nodes(text_input& in, text_output* cards, record_writer& writer, const selection& chosen) {
-    // Points are looked up when pointlists are read; the records write
-    // a point's boss.
-    const bool point_cards = chosen.points && cards;
+    // Points are looked up when pointlists are read.
+    const bool point_cards = chosen.points != nullptr;
     std::vector<node_address> wanted;
     std::vector<wanted_point> points;
     for (const std::string& text : chosen.find_addresses) {
@@ -244,19 +331,20 @@ bool look_up_nodes(text_input& in, text_output* cards, record_writer& writer, co
         warn("\nNode %s not found in %s\n", a.zone < 0 ? format_address(-1, a.net, a.node) : format_address(a.zone, a.net, a.node),
              nodelist_shown_name(chosen.list_name));
     }
-    if (!points.empty() && !cards->failed) any = write_point_cards(*cards, *chosen.points, points) || any;
+    if (!points.empty() && !(cards ? cards->failed : writer.failed()))
+        any = write_point_cards(cards, *chosen.points, points, writer, day) || any;
     return any;
 }
 
 }  // namespace
 
 bool find_nodes(text_input& in, text_output& out, const selection& chosen) {
-    record_writer writer{&out, chosen.records};
+    record_writer writer{&out, chosen.records, chosen.points != nullptr};
     return look_up_nodes(in, chosen.records == records_form::none ? &out : nullptr, writer, chosen);
 }
 
 bool store_records(text_input& in, entry_database& database, const selection& chosen, std::optional<list_date> date) {
-    record_writer writer{nullptr, chosen.records, &database, date};
+    record_writer writer{nullptr, chosen.records, false, &database, date};
     if (chosen.find_addresses.empty()) return write_records(in, writer, chosen);
     return look_up_nodes(in, nullptr, writer, chosen);
 }

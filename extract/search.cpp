@@ -5,8 +5,10 @@
 // by section, each section under its own header line.
 #include "extract/entries.hpp"
 #include "extract/extract.hpp"
+#include "extract/points_beside.hpp"
 #include "layouts/layouts.hpp"
 
+#include "nodelist/address.hpp"
 #include "nodelist/line_reader.hpp"
 #include "nodelist/tokenizer.hpp"
 #include "platform/bytes.hpp"
@@ -43,6 +45,9 @@ struct search_state {
     bool header_written = false;
     std::uint64_t match_count = 0;
     bool text_has_cr = false;  // see consider_line
+    const point_table* points = listed_points(chosen);  // written under their bosses; null for none
+    int zone = -1;  // the number of the last Zone entry read, while points are listed
+    bosses_met met{points};
 };
 
 // The line that ends at `end`, without its line end (a CR counts as one
@@ -64,7 +69,45 @@ head_entry open_section(bool head, search_state& state) {
     if (!find_field(line.field_pos, number)) return head_entry::none;
     state.header_written = false;
     assign_field(state.current_net, number, scan_field_size);
+    if (line.node_line[0] == 'Z') state.zone = read_number(state.current_net);
     return head_entry::opened;
+}
+
+// The header of the current section, before its first entry.
+void write_header_once(search_state& state) {
+    if (state.header_written) return;
+    if (state.layout.net_headers) write_listing_header_ending(state.out, true, state.current_net, state.header_end);
+    state.header_written = true;
+}
+
+// The points of the entry just written, when they are listed.
+void write_points_of_entry(search_state& state) {
+    if (!state.points) return;
+    const std::span<const point_entry> points = points_of_line(*state.points, state.zone, state.current_net);
+    state.met.mark(points);
+    for (const point_entry& point : points) {
+        write_point(state.out, state.layout, point);
+        ++state.match_count;
+    }
+}
+
+// The points whose boss the nodelist lacks, at the end of a listing or
+// search of the whole list (the search's those that hold its text), each
+// net's under a header of its own.
+void write_points_without_boss(search_state& state, std::string_view text, bool all_nets) {
+    if (!state.points || !takes_whole_list(state.chosen) || stopped_early(state.in)) return;
+    int net = -1;
+    state.met.visit_unmet([&](const point_entry& point) {
+        if (state.out.failed || (!all_nets && !point_holds(point, text))) return;
+        if (point.net != net) {
+            net = point.net;
+            state.current_net = std::to_string(net);
+            state.header_written = false;
+        }
+        write_header_once(state);
+        write_point(state.out, state.layout, point);
+        ++state.match_count;
+    });
 }
 
 // What the line of [begin, end), which does not hold the text, does to
@@ -103,13 +146,39 @@ bool consider_line(std::string_view text, search_state& state) {
     if (state.text_has_cr && find_search_text(line.node_line, text) == std::string_view::npos)
         return true;
     if (state.chosen.net_mode && state.current_net != state.chosen.net) return true;
-    if (!state.header_written) {
-        if (state.layout.net_headers)
-            write_listing_header_ending(state.out, true, state.current_net, state.header_end);
-        state.header_written = true;
-    }
+    write_header_once(state);
     write_selected_entry(state.out, state.layout, state.current_net);
     ++state.match_count;
+    write_points_of_entry(state);
+    return true;
+}
+
+// search_block when points are listed: every line is read, for the points
+// of an entry that does not hold the text may hold it, and each head entry
+// tells where the next points belong. An entry that holds the text is
+// written with all its points, one that does not with those that hold it.
+bool search_block_with_points(std::span<char> block, std::string_view text, search_state& state) {
+    for (std::size_t begin = 0; begin < block.size();) {
+        const std::size_t end = line_end(block, begin);
+        take_line(state.in, block, begin, end);
+        begin = end;
+        if (find_search_text(line.node_line, text) != std::string_view::npos) {
+            if (!consider_line(text, state)) return false;
+            continue;
+        }
+        bool head = false;
+        if (!read_head_keyword(head)) continue;
+        if (open_section(head, state) == head_entry::ends_search) return false;
+        if (state.chosen.net_mode && state.current_net != state.chosen.net) continue;
+        const std::span<const point_entry> points = points_of_line(*state.points, state.zone, state.current_net);
+        state.met.mark(points);
+        for (const point_entry& point : points) {
+            if (!point_holds(point, text)) continue;
+            write_header_once(state);
+            write_point(state.out, state.layout, point);
+            ++state.match_count;
+        }
+    }
     return true;
 }
 
@@ -153,6 +222,7 @@ bool list_block_of_all_nets(std::span<char> block, search_state& state) {
         if (sight.scanned && straight_to_columns && state.header_written && !may_be_head_entry(line.node_line) &&
             write_scanned_column_entry(state.out, state.layout)) {
             ++state.match_count;
+            write_points_of_entry(state);
         } else if (!consider_line({}, state)) {
             return false;
         }
@@ -173,8 +243,15 @@ bool search_or_list(text_input& in, text_output& out, const selection& chosen, c
 
     search_state state{in, out, chosen, layout};
     state.text_has_cr = !all_nets && text.find('\r') != std::string_view::npos;
-    for (std::span<char> block; !(block = read_block(in)).empty();)
-        if (!(all_nets ? list_block_of_all_nets(block, state) : search_block(block, text, state))) return true;
+    // A pointlist read as the nodelist, with its points listed, is listed
+    // by its points alone: its lines are no nodes.
+    const bool points_alone = chosen.list_is_pointlist && state.points;
+    for (std::span<char> block; !points_alone && !(block = read_block(in)).empty();)
+        if (!(all_nets          ? list_block_of_all_nets(block, state)
+              : state.points    ? search_block_with_points(block, text, state)
+                                : search_block(block, text, state)))
+            return true;
+    write_points_without_boss(state, text, all_nets);
     // A search that could not read the whole nodelist has not found nothing.
     if (state.match_count == 0 && !stopped_early(in)) {
         if (all_nets) say_no_entries(chosen);

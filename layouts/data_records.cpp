@@ -379,7 +379,7 @@ const net_prefix& prefix_for(const node_place& place, text_rules rules) {
 // nothing, for any other line, and for one with an empty flag, which the
 // general way leaves out.
 bool write_plain_record(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack,
-                        const line_scan* scanned, text_rules rules) {
+                        const line_scan* scanned, text_rules rules, point_field point) {
     const std::string_view body = e.body;
     if (!scanned || slack < 32 || !has_address(place)) return false;
     const std::size_t flags_at = e.flags.empty() ? body.size() : static_cast<std::size_t>(e.flags.data() - body.data());
@@ -395,8 +395,23 @@ bool write_plain_record(text_output& out, const entry_text& e, const node_place&
     const net_prefix& prefix = prefix_for(place, rules);
     t = copy_in_steps(t, prefix.numbers, prefix.numbers_size);
     t = put_number_at(t, place.node);
+    if (point.shown) {
+        t = json ? put_literal_at(t, ",\"point\":") : put_literal_at(t, ",");
+        if (json || point.number >= 0) t = put_number_at(t, point.number);
+    }
     t = copy_in_steps(t, prefix.address, prefix.address_size);
     t = put_number_at(t, place.node);
+    if (point.number >= 0) {
+        *t++ = '.';
+        t = put_number_at(t, point.number);
+        if (json) {
+            // The boss's address: the record's, without its point.
+            constexpr std::size_t key = sizeof ",\"address\":\"" - 1;
+            t = put_literal_at(t, "\",\"boss\":\"");
+            t = copy_in_steps(t, prefix.address + key, prefix.address_size - key);
+            t = put_number_at(t, place.node);
+        }
+    }
     if (json) {
         t = put_literal_at(t, "\",\"keyword\":");
         t = put_scanned(t, scan, e, e.keyword, false, json);
@@ -457,8 +472,8 @@ bool write_plain_record(text_output& out, const entry_text& e, const node_place&
 }  // namespace
 
 void write_json_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack,
-                      const line_scan* scan) {
-    if (write_plain_record(out, e, place, day, slack, scan, text_rules::json)) return;
+                      const line_scan* scan, point_field point) {
+    if (write_plain_record(out, e, place, day, slack, scan, text_rules::json, point)) return;
     record_room room(out);
     room.literal("{\"zone\":");
     room.number(place.zone);
@@ -468,6 +483,10 @@ void write_json_entry(text_output& out, const entry_text& e, const node_place& p
     room.number(place.net);
     room.literal(",\"node\":");
     room.number(place.node);
+    if (point.shown) {
+        room.literal(",\"point\":");
+        room.number(point.number);
+    }
     if (place.node < 0) {  // the number field, which is none, as it stands
         room.literal(",\"number\":");
         room.json_string(e.number);
@@ -476,6 +495,12 @@ void write_json_entry(text_output& out, const entry_text& e, const node_place& p
     if (has_address(place)) {
         room.literal("\"");
         room.address(place);
+        if (point.number >= 0) {
+            room.literal(".");
+            room.number(point.number);
+            room.literal("\",\"boss\":\"");
+            room.address(place);
+        }
         room.literal("\"");
     } else {
         room.literal("null");
@@ -518,19 +543,28 @@ void write_json_comment(text_output& out, std::string_view line_text) {
     room.bytes("}\n");
 }
 
-void write_csv_header(text_output& out) {
-    put_bytes(out, "zone,region,net,node,address,keyword,system,location,sysop,phone,speed,flags,hub,day\r\n");
+void write_csv_header(text_output& out, bool point_column) {
+    put_bytes(out, point_column ? "zone,region,net,node,point,address,keyword,system,location,sysop,phone,speed,flags,hub,day\r\n"
+                                : "zone,region,net,node,address,keyword,system,location,sysop,phone,speed,flags,hub,day\r\n");
 }
 
 void write_csv_entry(text_output& out, const entry_text& e, const node_place& place, int day, std::size_t slack,
-                     const line_scan* scan) {
-    if (write_plain_record(out, e, place, day, slack, scan, text_rules::csv)) return;
+                     const line_scan* scan, point_field point) {
+    if (write_plain_record(out, e, place, day, slack, scan, text_rules::csv, point)) return;
     record_room room(out);
     for (int node_place::*number : place_fields) {
         room.csv_number(place.*number);
         room.bytes(",");
     }
+    if (point.shown) {
+        room.csv_number(point.number);
+        room.bytes(",");
+    }
     room.address(place);
+    if (point.number >= 0 && has_address(place)) {
+        room.bytes(".");
+        room.number(point.number);
+    }
     for (const text_field& f : text_fields) {
         room.bytes(",");
         room.csv_field(e.*f.value, f.blanks);

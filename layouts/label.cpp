@@ -41,6 +41,22 @@ void write_centred_line(text_output& out, std::string_view text) {
     end_label_line(out);
 }
 
+// The sysop's and the system's lines of a label.
+void write_name_lines(text_output& out, const entry_fields& f) {
+    write_centred_line(out, f.sysop);
+    write_centred_line(out, f.system);
+}
+
+// The address line centres the node's part alone: the net text and the
+// "/" stand in the two columns taken off.
+void write_address_line(text_output& out, std::string_view net, std::string_view node) {
+    start_label_line(out, (label_width - node.size()) / 2 - 2);
+    put_text(out, net);
+    put_char(out, '/');
+    put_text(out, node);
+    end_label_line(out);
+}
+
 }  // namespace
 
 void write_label_entry(text_output& out, const entry_layout&, std::string_view net_text) {
@@ -48,19 +64,21 @@ void write_label_entry(text_output& out, const entry_layout&, std::string_view n
     const bool head = is_head_entry();
     entry_fields f;
     read_entry_fields(f, false);  // the keyword and the location are read, not written
-    write_centred_line(out, f.sysop);
-    write_centred_line(out, f.system);
+    write_name_lines(out, f);
     // A Zone, Region or Host entry is node 0 of the net of its own number.
     // A net, like every number, has at most five characters.
     const std::string_view net = head ? std::string_view(f.number) : net_text.substr(0, 5);
     const std::string_view node = head ? std::string_view("0") : std::string_view(f.number);
-    // The address line centres the number alone: the net text and the "/"
-    // stand in the two columns taken off.
-    start_label_line(out, (label_width - node.size()) / 2 - 2);
-    put_text(out, net);
-    put_char(out, '/');
-    put_text(out, node);
-    end_label_line(out);
+    write_address_line(out, net, node);
+    line.keep_underscores = true;
+}
+
+void write_point_label(text_output& out, std::string_view net_text, std::string_view node_text) {
+    line.keep_underscores = false;
+    entry_fields f;
+    read_entry_fields(f, false);
+    write_name_lines(out, f);
+    write_address_line(out, net_text, node_text);
     line.keep_underscores = true;
 }
 

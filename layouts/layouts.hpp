@@ -60,4 +60,9 @@ void write_positional_entry(text_output& out, const entry_layout& layout);
 // shows `net_text`, a slash and the entry's number.
 void write_label_entry(text_output& out, const entry_layout& layout, std::string_view net_text);
 
+// Writes the current line, a point's, as a label whose address line is
+// `net_text`, a slash and `node_text` (the node's number, a dot and the
+// point's: "5020/1200.1").
+void write_point_label(text_output& out, std::string_view net_text, std::string_view node_text);
+
 }  // namespace karven

@@ -22,7 +22,7 @@ const std::string usage_pieces =
     "   /F<zone:net/node> /J /V\n"
     "   /W<old list> --changes=<old list> --only-changes\n"
     "   --history=<folder or wildcard>\n"
-    "   /X<pointlist> --points=<pointlist> --points-zone=<zone>\n"
+    "   /X<pointlist> --points=<pointlist> --points-zone=<zone> --with-points\n"
     "   --update=<nodediff> --find=<address> --json --csv --quiet\n"
     "   --stats --html=<file> --sqlite=<database>\n"
     "   --charset=<name> --to-utf8 --help --version\n\n"
