@@ -602,6 +602,7 @@ std::map<std::string, std::vector<std::pair<double, double>>> polylines(const st
     const std::regex line("<polyline [^>]*points=\"([^\"]*)\"[^>]*><title>([^<]*)</title>"), point("([0-9.]+),([0-9.]+)");
     for (auto i = std::sregex_iterator(svg.begin(), svg.end(), line); i != std::sregex_iterator(); ++i) {
         const std::string points = (*i)[1];
+        EXPECT_TRUE(std::regex_match(points, std::regex("[0-9.]+,[0-9.]+( [0-9.]+,[0-9.]+)*"))) << points;
         auto& into = lines[(*i)[2]];
         for (auto p = std::sregex_iterator(points.begin(), points.end(), point); p != std::sregex_iterator(); ++p)
             into.push_back({std::stod((*p)[1]), std::stod((*p)[2])});
@@ -638,6 +639,15 @@ TEST_F(FiguresHistory, PageDrawsTheWeeksInChromium) {
     ASSERT_LT(low->first, high->first);
     const double scale = (low->second - high->second) / (high->first - low->first), base = low->second + scale * low->first;
     EXPECT_NEAR(base, 180, 1e-3) << "the x axis";
+    // The x axis names the weeks (there is room for every date of three).
+    for (const std::string chart : {"c-zone-weeks", "c-change-weeks"}) {
+        const std::size_t at = dom.find("<svg id=\"" + chart + "\"");
+        const std::string svg = dom.substr(at, dom.find("</svg>", at) - at);
+        for (std::size_t k = chart == "c-zone-weeks" ? 0 : 1; k < weeks.size(); ++k)
+            EXPECT_NE(svg.find(">" + weeks[k].date + "</text>"), std::string::npos) << chart << " " << weeks[k].date;
+        EXPECT_NE(svg.find(">week</text>"), std::string::npos) << chart;
+        EXPECT_NE(svg.find(">entries</text>"), std::string::npos) << chart;
+    }
     for (const auto& [value, y] : value_and_y) EXPECT_NEAR(y, base - scale * value, 1e-2) << value;
 
     // A bar per addition and per removal of each week compared.
