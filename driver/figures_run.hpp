@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/run_options.hpp"
+#include "driver/weeks.hpp"
 #include "extract/extract.hpp"
 #include "platform/output.hpp"
 
@@ -24,6 +25,12 @@ namespace karven {
 // --stats to `out`, with --html the page. Returns false, having said what
 // is missing, when none was selected.
 bool write_figures(text_input& in, text_output* out, const selection& chosen);
+
+// The figures of every week of a history (from `week`, the first, on):
+// with --stats a table of them, a row a week, to `out` (a JSON array with
+// /J); with --html the page of the history. Returns false when no week
+// had an entry that the selection takes.
+bool write_history_figures(week_source& weeks, week_list& week, text_output* out, const selection& chosen);
 
 // Closes the page file, which takes its name only with `keep`. Returns
 // false, having said so, when it could not be written.

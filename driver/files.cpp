@@ -441,7 +441,8 @@ int open_history_output() {
     run_output = nullptr;
     // The lists of the history are known by now: /O may name none of them.
     if (options.have_output && !options.opt_echo && is_input_file(options.out_name)) return refuse_input_as_output();
-    return select_output();
+    if (const int opened = writes_page_alone(options) ? 0 : select_output(); opened != 0) return opened;
+    return open_page_file();
 }
 
 int open_files() {

@@ -6,6 +6,7 @@
 #include "driver/changes_run.hpp"
 #include "driver/database_run.hpp"
 #include "driver/driver.hpp"
+#include "driver/figures_run.hpp"
 #include "driver/files.hpp"
 #include "driver/run_options.hpp"
 #include "driver/weeks.hpp"
@@ -179,29 +180,25 @@ bool write_node_histories(week_source& weeks, week_list& week, text_output& out,
 
 // The changes of every week against the week before, written week by week.
 bool write_weekly_changes(week_source& weeks, week_list& week, text_output& out, const selection& chosen) {
-    listed_entries previous;
     std::optional<week_label> previous_label;
     bool any_entry = false;
     std::size_t compared = 0;
-    for (bool more = is_open(week.input); more && !out.failed; more = next_week(weeks, week)) {
-        listed_entries entries = read_week_entries(week, chosen);
-        if (report_week_read_failure(weeks, week)) continue;
-        const week_label label = label_of(week);
-        any_entry = any_entry || entries.found_any;
-        if (previous_label) {
-            const std::vector<entry_change> changes = compare_entries(previous.entries, entries.entries);
+    const listed_entries last = visit_history_weeks(weeks, week, chosen, [&](const history_week& w) {
+        const week_label label{w.week.name, w.date};
+        any_entry = any_entry || w.entries.found_any;
+        if (w.changes) {
             if (compared > 0 && chosen.records == records_form::none) put_text(out, "\n");
-            write_changes_as_asked(out, {shown_label(*previous_label), shown_label(label), scope_of(chosen)}, changes, label.date,
-                                   compared == 0);
+            write_changes_as_asked(out, {shown_label(*previous_label), shown_label(label), scope_of(chosen)}, *w.changes,
+                                   label.date, compared == 0);
             ++compared;
         }
-        previous = std::move(entries);
         previous_label = label;
-    }
+        return !out.failed;
+    });
     if (previous_label && !any_entry) {
         selection in_history = chosen;
         in_history.list_name = options.history_folder;
-        say_nothing_selected(previous, in_history);
+        say_nothing_selected(last, in_history);
     }
     else if (previous_label && compared == 0) say("\nOnly one list in the history: nothing to compare it with\n");
     return compared > 0 && any_entry;
@@ -223,6 +220,23 @@ void warn_about_unused_switches() {
 
 }  // namespace
 
+listed_entries visit_history_weeks(week_source& weeks, week_list& week, const selection& chosen,
+                                   const std::function<bool(const history_week&)>& visit) {
+    listed_entries previous;
+    bool have_previous = false;
+    for (bool more = is_open(week.input); more; more = next_week(weeks, week)) {
+        listed_entries entries = read_week_entries(week, chosen);
+        if (report_week_read_failure(weeks, week)) continue;
+        std::optional<std::vector<entry_change>> changes;
+        if (have_previous) changes = compare_entries(previous.entries, entries.entries);
+        const bool go_on = visit({week, iso_date(week.year, week.day), entries, changes ? &*changes : nullptr});
+        previous = std::move(entries);
+        have_previous = true;
+        if (!go_on) break;
+    }
+    return previous;
+}
+
 int run_history(bool& found) {
     found = false;
     progress("\nReading the history in %s\n", shown_name(options.history_folder));
@@ -233,7 +247,8 @@ int run_history(bool& found) {
     }
     if (open_history_output() != 0) return 1;
     progress("\nProcessing...\n");
-    warn_about_unused_switches();
+    const bool figures = asks_for_figures(options);
+    if (!figures) warn_about_unused_switches();
     // The first week tells the lists' character set.
     week_list week;
     if (next_week(weeks, week)) {
@@ -248,19 +263,22 @@ int run_history(bool& found) {
         if (!found) note_shortfall();
         return 0;
     }
-    text_output& out = *run_output;
-    const packet_setup packet = options.opt_echo ? packet_of_switches() : packet_setup{};
-    if (options.opt_echo) write_packet_header(out, packet);
-    if (options.opt_find) {
+    // --html alone writes no run output.
+    const bool posting = options.opt_echo && run_output;
+    const packet_setup packet = posting ? packet_of_switches() : packet_setup{};
+    if (posting) write_packet_header(*run_output, packet);
+    if (figures) {
+        found = write_history_figures(weeks, week, run_output, chosen);
+    } else if (options.opt_find) {
         selection whole;
         whole.records = chosen.records;
-        found = write_node_histories(weeks, week, out, whole);
+        found = write_node_histories(weeks, week, *run_output, whole);
     } else {
-        found = write_weekly_changes(weeks, week, out, chosen);
+        found = write_weekly_changes(weeks, week, *run_output, chosen);
     }
     close_week_source(weeks);
     if (!found) note_shortfall();
-    if (options.opt_echo && found && !out.failed) write_message_trailer(out, packet);
+    if (posting && found && !run_output->failed) write_message_trailer(*run_output, packet);
     return 0;
 }
 

@@ -83,4 +83,17 @@ void write_figures_text(text_output& out, const list_figures& f);
 // The figures as one JSON object on one line, its text in UTF-8.
 void write_figures_json(text_output& out, const list_figures& f);
 
+// The figures of the weeks of a history, a week a row: the head line,
+// then one row per week (its date, its file and the counts of its entries
+// by kind, reach and protocol).
+void write_week_figures_head(text_output& out);
+void write_week_figures_row(text_output& out, std::string_view date, std::string_view list, const list_figures& f);
+
+// The same as one JSON array, an element per week: the week's figures
+// object with its "date" and "file" first. `first` opens the array; the
+// end closes it (an empty array when no week was written).
+void write_week_figures_json(text_output& out, std::string_view date, std::string_view list, const list_figures& f,
+                             bool first);
+void write_week_figures_json_end(text_output& out, bool any);
+
 }  // namespace karven

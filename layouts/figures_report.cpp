@@ -184,7 +184,9 @@ void append_counts(std::string& json, std::string_view member, const std::vector
 
 }  // namespace
 
-void write_figures_json(text_output& out, const list_figures& f) {
+namespace {
+
+std::string figures_json(const list_figures& f) {
     std::string json = "{\"list\":";
     append_json_string(json, f.list_name);
     json += ",\"day\":";
@@ -209,8 +211,84 @@ void write_figures_json(text_output& out, const list_figures& f) {
     append_counts(json, "speed", f.speeds, true);
     append_counts(json, "flag", f.flags, false);
     json += "}";
-    put_bytes(out, json);
+    return json;
+}
+
+// The columns of the table of weeks: what each counts.
+struct week_column {
+    std::string_view head;
+    long long (*count)(const list_figures&);
+};
+
+template <figure_kind k>
+long long kind_count(const list_figures& f) { return f.kinds[static_cast<std::size_t>(k)]; }
+template <figure_protocol p>
+long long protocol_count(const list_figures& f) { return f.protocols[static_cast<std::size_t>(p)]; }
+
+constexpr week_column week_columns[] = {
+    {"Entries", [](const list_figures& f) { return f.entries; }},
+    {"Zones", [](const list_figures& f) { return static_cast<long long>(f.zones.size()); }},
+    {"Regions", [](const list_figures& f) { return static_cast<long long>(f.regions.size()); }},
+    {"Nets", [](const list_figures& f) { return static_cast<long long>(f.nets.size()); }},
+    {"Hub", kind_count<figure_kind::hub>},
+    {"Pvt", kind_count<figure_kind::pvt>},
+    {"Hold", kind_count<figure_kind::hold>},
+    {"Down", kind_count<figure_kind::down>},
+    {"Internet", [](const list_figures& f) { return f.internet; }},
+    {"Dial-up", [](const list_figures& f) { return f.dial_up; }},
+    {"Neither", [](const list_figures& f) { return f.unreachable; }},
+    {"IBN", protocol_count<figure_protocol::ibn>},
+    {"IBN:port", protocol_count<figure_protocol::ibn_port>},
+    {"ITN", protocol_count<figure_protocol::itn>},
+    {"IFC", protocol_count<figure_protocol::ifc>},
+    {"IVM", protocol_count<figure_protocol::ivm>},
+    {"IFT", protocol_count<figure_protocol::ift>},
+};
+
+constexpr std::size_t date_width = 12, list_width = 14, week_count_width = 10;
+
+void append_padded(std::string& row, std::string_view text, std::size_t width, bool right) {
+    const std::size_t pad = text.size() < width ? width - text.size() : 1;
+    if (right) row.append(pad, ' ');
+    row += text;
+    if (!right) row.append(pad, ' ');
+}
+
+}  // namespace
+
+void write_figures_json(text_output& out, const list_figures& f) {
+    put_bytes(out, figures_json(f));
     put_text(out, "\n");
 }
+
+void write_week_figures_head(text_output& out) {
+    std::string row;
+    append_padded(row, "Date", date_width, false);
+    append_padded(row, "List", list_width, false);
+    for (const week_column& c : week_columns) append_padded(row, c.head, week_count_width, true);
+    put_text(out, row + "\n");
+}
+
+void write_week_figures_row(text_output& out, std::string_view date, std::string_view list, const list_figures& f) {
+    std::string row;
+    append_padded(row, date, date_width, false);
+    append_padded(row, list, list_width, false);
+    for (const week_column& c : week_columns) append_padded(row, std::to_string(c.count(f)), week_count_width, true);
+    put_text(out, row + "\n");
+}
+
+void write_week_figures_json(text_output& out, std::string_view date, std::string_view list, const list_figures& f,
+                             bool first) {
+    std::string json = first ? "[\n" : ",\n";
+    json += "{\"date\":";
+    append_json_string(json, date);
+    json += ",\"file\":";
+    append_json_string(json, list);
+    json += ',';
+    json += std::string_view(figures_json(f)).substr(1);
+    put_bytes(out, json);
+}
+
+void write_week_figures_json_end(text_output& out, bool any) { put_bytes(out, any ? "\n]\n" : "[]\n"); }
 
 }  // namespace karven

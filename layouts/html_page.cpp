@@ -3,6 +3,7 @@
 
 #include "layouts/svg_charts.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace karven {
@@ -146,15 +147,30 @@ void append_counts(std::string& html, std::string_view id, std::string_view head
 
 }  // namespace
 
-void write_html_page(text_output& out, const list_figures& f) {
-    const std::string title = title_of(f);
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<meta name=\"generator\" content=\"KARVEN 2.00\">\n<title>" +
-                       html_escaped(title) + "</title>\n<style>\n" + std::string(style_sheet) + "</style>\n</head>\n<body>\n";
-    html += "<header>\n<h1>" + html_escaped(title) + "</h1>\n<p>";
-    if (f.day >= 0) html += "Day " + std::to_string(f.day) + ": ";
-    html += std::to_string(f.entries) + (f.entries == 1 ? " entry" : " entries") + ", counted by KARVEN 2.00</p>\n</header>\n<main>\n";
+namespace {
+
+// The colours of the history's lines and bars, light and dark.
+constexpr std::string_view history_style = R"(:root{--s0:#2f6db5;--s1:#c2410c;--s2:#15803d;--s3:#7e22ce;--s4:#b91c1c;--s5:#0e7490;--s6:#a16207;--s7:#be185d;--add:#15803d;--del:#b91c1c}
+@media (prefers-color-scheme:dark){:root{--s0:#6ea8ef;--s1:#fb923c;--s2:#4ade80;--s3:#c084fc;--s4:#f87171;--s5:#22d3ee;--s6:#facc15;--s7:#f472b6;--add:#4ade80;--del:#f87171}}
+.chart .line{fill:none;stroke-width:2}
+.chart .s0{stroke:var(--s0)}.chart .s1{stroke:var(--s1)}.chart .s2{stroke:var(--s2)}.chart .s3{stroke:var(--s3)}
+.chart .s4{stroke:var(--s4)}.chart .s5{stroke:var(--s5)}.chart .s6{stroke:var(--s6)}.chart .s7{stroke:var(--s7)}
+.chart .bar.first{fill:var(--add)}.chart .bar.second{fill:var(--del)}
+.chart .key{stroke-width:8}.chart .key.first{stroke:var(--add)}.chart .key.second{stroke:var(--del)}
+pre.changes{overflow-x:auto;font-size:.85rem;line-height:1.35;padding:.5rem;border:1px solid var(--rule)}
+)";
+
+std::string page_start(const std::string& title, std::string_view extra_style) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<meta name=\"generator\" content=\"KARVEN 2.00\">\n<title>" +
+           html_escaped(title) + "</title>\n<style>\n" + std::string(style_sheet) + std::string(extra_style) +
+           "</style>\n</head>\n<body>\n";
+}
+
+std::string entries_text(long long entries) { return std::to_string(entries) + (entries == 1 ? " entry" : " entries"); }
+
+void append_list_sections(std::string& html, const list_figures& f) {
     append_kinds(html, f);
     append_chart_section(html, "zones", "Entries by zone", place_chart("c-zones", "zones", "zone", f.zones, false),
                          place_table("t-zones", "Entries by zone, the largest first", "Zone", f.zones, false));
@@ -169,6 +185,112 @@ void write_html_page(text_output& out, const list_figures& f) {
     append_counts(html, "flags", "The most used flags", "Flag", f.flags);
     append_table_section(html, "nets", "Entries by net",
                          place_table("t-nets", "Entries by net, the largest first", "Net", f.nets, true));
+}
+
+// A chart and its table in a section of their own.
+template <typename Chart, typename Append>
+void append_pair_section(std::string& html, std::string_view id, std::string_view heading, const Chart& chart,
+                         Append append_chart, const html_table& table) {
+    begin_section(html, id, heading);
+    html += "<div class=\"pair\">\n<figure>";
+    append_chart(html, chart);
+    html += "<figcaption>" + html_escaped(chart.title) + "; the table beside it holds the figures.</figcaption></figure>\n";
+    append_table(html, table);
+    html += "</div>\n</section>\n";
+}
+
+// The zones of every week, by number.
+std::vector<int> zones_of(const history_figures& h) {
+    std::vector<int> zones;
+    for (const week_figures& w : h.weeks)
+        for (const place_count& z : w.zones)
+            if (std::find(zones.begin(), zones.end(), z.number) == zones.end()) zones.push_back(z.number);
+    std::sort(zones.begin(), zones.end());
+    return zones;
+}
+
+long long zone_entries(const week_figures& w, int zone) {
+    for (const place_count& z : w.zones)
+        if (z.number == zone) return z.entries;
+    return 0;
+}
+
+void append_zone_weeks(std::string& html, const history_figures& h) {
+    const std::vector<int> zones = zones_of(h);
+    line_chart c{"c-zone-weeks", "Entries per zone, week by week", "week", "entries", {}, {}};
+    html_table t{"t-zone-weeks", "Entries per zone, week by week", {{"Week", false}, {"Entries", true}}, {}};
+    std::vector<std::string> heads;
+    for (const int zone : zones) heads.push_back("Zone " + std::to_string(zone));
+    for (const std::string& head : heads) t.columns.push_back({head, true});
+    for (const int zone : zones) c.series.push_back({"zone " + std::to_string(zone), {}});
+    for (const week_figures& w : h.weeks) {
+        c.steps.push_back(w.date);
+        std::vector<std::string> row{w.date, std::to_string(w.entries)};
+        for (std::size_t i = 0; i < zones.size(); ++i) {
+            const long long entries = zone_entries(w, zones[i]);
+            c.series[i].values.push_back(entries);
+            row.push_back(std::to_string(entries));
+        }
+        t.rows.push_back(std::move(row));
+    }
+    append_pair_section(html, "zone-weeks", "Entries per zone, week by week", c, append_line_chart, t);
+}
+
+void append_change_weeks(std::string& html, const history_figures& h) {
+    pair_chart c{"c-change-weeks", "Entries added and removed, week by week", "week", "entries", "added", "removed", {}, {}, {}};
+    html_table t{"t-change-weeks",
+                 "Changes against the week before",
+                 {{"Week", false}, {"Added", true}, {"Removed", true}, {"Moved", true}, {"Changed", true}},
+                 {}};
+    for (const week_figures& w : h.weeks) {
+        if (!w.compared) continue;
+        c.steps.push_back(w.date);
+        c.first.push_back(static_cast<long long>(w.changes.added));
+        c.second.push_back(static_cast<long long>(w.changes.removed));
+        t.rows.push_back({w.date, std::to_string(w.changes.added), std::to_string(w.changes.removed),
+                          std::to_string(w.changes.moved), std::to_string(w.changes.changed)});
+    }
+    append_pair_section(html, "change-weeks", "Additions and removals, week by week", c, append_pair_chart, t);
+}
+
+void append_last_changes(std::string& html, const history_figures& h) {
+    begin_section(html, "last-changes", "The last week's changes");
+    // Line by line: a line end is no character html_escaped lets through.
+    html += "<pre class=\"changes\">";
+    for (std::size_t start = 0; start < h.last_changes.size();) {
+        const std::size_t end = std::min(h.last_changes.find('\n', start), h.last_changes.size());
+        html += html_escaped(std::string_view(h.last_changes).substr(start, end - start)) + "\n";
+        start = end + 1;
+    }
+    html += "</pre>\n</section>\n";
+}
+
+}  // namespace
+
+void write_html_page(text_output& out, const list_figures& f) {
+    const std::string title = title_of(f);
+    std::string html = page_start(title, {});
+    html += "<header>\n<h1>" + html_escaped(title) + "</h1>\n<p>";
+    if (f.day >= 0) html += "Day " + std::to_string(f.day) + ": ";
+    html += entries_text(f.entries) + ", counted by KARVEN 2.00</p>\n</header>\n<main>\n";
+    append_list_sections(html, f);
+    html += "</main>\n</body>\n</html>\n";
+    put_bytes(out, html);
+}
+
+void write_history_page(text_output& out, const list_figures& last, const history_figures& h) {
+    const std::string title = title_of(last);
+    std::string html = page_start(title, history_style);
+    html += "<header>\n<h1>" + html_escaped(title) + "</h1>\n<p>" + std::to_string(h.weeks.size()) +
+            (h.weeks.size() == 1 ? " list" : " lists");
+    if (!h.weeks.empty()) html += " from " + h.weeks.front().date + " to " + h.weeks.back().date;
+    html += "; the last: ";
+    if (last.day >= 0) html += "day " + std::to_string(last.day) + ", ";
+    html += entries_text(last.entries) + ", counted by KARVEN 2.00</p>\n</header>\n<main>\n";
+    append_zone_weeks(html, h);
+    append_change_weeks(html, h);
+    if (h.weeks.size() > 1) append_last_changes(html, h);
+    append_list_sections(html, last);
     html += "</main>\n</body>\n</html>\n";
     put_bytes(out, html);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "layouts/figures.hpp"
+#include "nodelist/entry_changes.hpp"
 #include "platform/output.hpp"
 
 namespace karven {
@@ -19,5 +20,24 @@ constexpr std::size_t chart_bars_most = 30;
 
 // Writes the page, with LF line ends whatever the stream's.
 void write_html_page(text_output& out, const list_figures& f);
+
+// One week of a history in figures: what its line and bars need.
+struct week_figures {
+    std::string date;  // "2014-05-02"
+    long long entries = 0;
+    std::vector<place_count> zones;
+    bool compared = false;  // false for the first week: nothing before it
+    change_counts changes{};  // against the week before
+};
+
+struct history_figures {
+    std::vector<week_figures> weeks;  // oldest first
+    std::string last_changes;  // the last week's change report, in UTF-8, not yet escaped
+};
+
+// The page of a history: entries per zone week by week (lines), entries
+// added and removed week by week (bars), the last week's changes, then the
+// figures of the last week as write_html_page has them.
+void write_history_page(text_output& out, const list_figures& last, const history_figures& h);
 
 }  // namespace karven

@@ -216,6 +216,7 @@ void make_room(text_output& out, std::size_t size) {
 }
 
 inline void append(text_output& out, const char* data, std::size_t size) {
+    if (size == 0) return;  // an empty view may have no data at all, which memcpy must not be given
     if (out.buffer.size() - out.used < size) {
         if (out.to_utf8 && size >= out.buffer.size() / 2) {  // converted a piece at a time
             const std::size_t piece = out.buffer.size() / 4;

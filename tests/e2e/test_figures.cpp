@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -451,6 +454,234 @@ TEST(Figures, PageIsWholeOrLeftAsItWas) {
     EXPECT_EQ(made.status, 0) << made.console;
     EXPECT_TRUE(dir.read("page.html").starts_with("<!DOCTYPE html>\n"));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{list_name, "page.html"}));
+}
+
+// ---------------------------------------------------------------- a history
+
+// Three weeks of a generated list in a folder of their own (HIST): each
+// drops some node entries of the week before and adds new ones at the end
+// of its last net, so that a week's additions and removals are known; the
+// last week adds one whose name holds markup and cp866 ("Москва").
+struct history_week_made {
+    std::string name, date;
+    std::vector<std::string> lines;
+    long long added = 0, removed = 0;
+};
+
+std::vector<std::string> split_lines(std::string text) {
+    if (!text.empty() && text.back() == '\x1A') text.pop_back();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find("\r\n", at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::vector<history_week_made> make_history(const scratch_dir& dir) {
+    const struct { const char* name; const char* date; const char* head; } dates[] = {
+        {"NODELIST.056", "2022-02-25", "Friday, February 25, 2022 -- Day number 056"},
+        {"NODELIST.063", "2022-03-04", "Friday, March 4, 2022 -- Day number 063"},
+        {"NODELIST.070", "2022-03-11", "Friday, March 11, 2022 -- Day number 070"},
+    };
+    std::vector<history_week_made> weeks;
+    std::vector<std::string> lines = split_lines(generated_nodelist("150K", 7));
+    EXPECT_GT(lines.size(), 500u);
+    EXPECT_TRUE(lines.front().starts_with(";A FidoNet Nodelist for Friday, February 25, 2022")) << lines.front();
+    for (std::size_t k = 0; k < 3; ++k) {
+        history_week_made week{dates[k].name, dates[k].date, {}, 0, 0};
+        // Entries are paired by address: an address listed twice is left,
+        // since dropping one of them pairs the other anew.
+        std::map<std::string, int> listed;
+        std::vector<std::string> addresses;
+        std::string net;
+        for (const std::string& line : lines) {
+            const std::size_t comma = line.find(',');
+            addresses.emplace_back();
+            if (comma == std::string::npos) continue;
+            const std::string keyword = line.substr(0, comma), number = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+            if (keyword == "Zone") net = number + ":" + number;
+            else if (keyword == "Region" || keyword == "Host") net = net.substr(0, net.find(':')) + ":" + number;
+            addresses.back() = net + "/" + number;
+            ++listed[addresses.back()];
+        }
+        std::size_t nodes = 0;
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            const std::string& line = lines[n];
+            const bool dropped = k > 0 && line.starts_with(",") && listed[addresses[n]] == 1 && ++nodes % (30 + k) == 0;
+            week.removed += dropped ? 1 : 0;
+            if (!dropped) week.lines.push_back(line);
+        }
+        for (std::size_t i = 0; k > 0 && i < k + 1; ++i) {
+            const std::string number = std::to_string(32000 + 10 * k + i);
+            const std::string system = k == 2 && i == 0 ? "A_<&>_\x8C\xAE\xE1\xAA\xA2\xA0" : "New_" + number;
+            week.lines.push_back("," + number + "," + system + ",Newtown,New_Sysop," + "1-555-" + number + ",9600,CM");
+            ++week.added;
+        }
+        week.lines.front() = ";A FidoNet Nodelist for " + std::string(dates[k].head) + " : 00000";
+        dir.write("HIST/" + week.name, dos_text(week.lines));
+        lines = week.lines;
+        weeks.push_back(std::move(week));
+    }
+    return weeks;
+}
+
+// A week's entries counted here: all of them, and those of each zone.
+struct week_expected {
+    long long entries = 0;
+    std::map<std::string, long long> zones;
+};
+
+week_expected count_week(const std::vector<std::string>& lines) {
+    week_expected counts;
+    std::string zone;
+    for (const std::string& line : lines) {
+        if (line.empty() || line.starts_with(";")) continue;
+        if (line.starts_with("Zone,")) zone = line.substr(5, line.find(',', 5) - 5);
+        ++counts.entries;
+        ++counts.zones[zone];
+    }
+    return counts;
+}
+
+program_result run_history(const scratch_dir& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-q", "--charset=cp866", "--history", "HIST"});
+    return run_karven(dir, {args, "2023-01-09 12:00:00"});
+}
+
+class FiguresHistory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+        ASSERT_TRUE(run_in(dir, "mkdir HIST"));
+        weeks = make_history(dir);
+    }
+    scratch_dir dir;
+    std::vector<history_week_made> weeks;
+};
+
+// A week a row of the table, and a week an element of the JSON array,
+// each with the counts of its own list.
+TEST_F(FiguresHistory, StatsAreEveryWeeksOwnCounts) {
+    if (!have_command("jq")) GTEST_SKIP() << "jq is not installed";
+    ASSERT_EQ(run_history(dir, {"--stats", "/J", "/OWEEKS.JSON"}).status, 0);
+    const program_result text = run_history(dir, {"--stats", "/OWEEKS.TXT"});
+    ASSERT_EQ(text.status, 0) << text.console;
+    ASSERT_TRUE(run_in(dir, "{ jq -r '.[] | \"\\(.date) \\(.file) \\(.entries) \\(.zones | map(\"\\(.zone)=\\(.entries)\") | join(\",\"))\"'"
+                            " WEEKS.JSON > got.txt; }"));
+    std::string expected, rows;
+    for (const history_week_made& w : weeks) {
+        const week_expected counts = count_week(w.lines);
+        std::vector<std::pair<long long, std::string>> zones;  // the largest first
+        for (const auto& [zone, entries] : counts.zones) zones.push_back({-entries, zone});
+        std::sort(zones.begin(), zones.end());
+        std::string line = w.date + " " + w.name + " " + std::to_string(counts.entries) + " ";
+        for (std::size_t i = 0; i < zones.size(); ++i)
+            line += (i > 0 ? "," : "") + zones[i].second + "=" + std::to_string(-zones[i].first);
+        expected += line + "\n";
+        rows += w.date + " " + w.name + " " + std::to_string(counts.entries) + "\n";
+    }
+    EXPECT_EQ(dir.read("got.txt"), expected);
+    // The table: a head line, then date, file and entries of each week.
+    std::istringstream table(without_cr(dir.read("WEEKS.TXT")));
+    std::string head, got_rows;
+    std::getline(table, head);
+    EXPECT_TRUE(head.starts_with("Date        List             Entries     Zones")) << head;
+    for (std::string date, file, entries, rest; table >> date >> file >> entries && std::getline(table, rest);)
+        got_rows += date + " " + file + " " + entries + "\n";
+    EXPECT_EQ(got_rows, rows);
+}
+
+// The polylines of a line chart, by the svg's id: their titles and their
+// points (x, y).
+std::map<std::string, std::vector<std::pair<double, double>>> polylines(const std::string& dom, const std::string& chart) {
+    const std::size_t from = dom.find("<svg id=\"" + chart + "\"");
+    const std::string svg = dom.substr(from, dom.find("</svg>", from) - from);
+    std::map<std::string, std::vector<std::pair<double, double>>> lines;
+    const std::regex line("<polyline [^>]*points=\"([^\"]*)\"[^>]*><title>([^<]*)</title>"), point("([0-9.]+),([0-9.]+)");
+    for (auto i = std::sregex_iterator(svg.begin(), svg.end(), line); i != std::sregex_iterator(); ++i) {
+        const std::string points = (*i)[1];
+        EXPECT_TRUE(std::regex_match(points, std::regex("[0-9.]+,[0-9.]+( [0-9.]+,[0-9.]+)*"))) << points;
+        auto& into = lines[(*i)[2]];
+        for (auto p = std::sregex_iterator(points.begin(), points.end(), point); p != std::sregex_iterator(); ++p)
+            into.push_back({std::stod((*p)[1]), std::stod((*p)[2])});
+    }
+    return lines;
+}
+
+TEST_F(FiguresHistory, PageDrawsTheWeeksInChromium) {
+    if (!have_command("chromium")) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    if (!have_html5lib()) GTEST_SKIP() << "html5lib is not installed (apt-get install python3-html5lib)";
+    const program_result r = run_history(dir, {"--html=page.html"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(strict_parse(dir, "page.html"), "ok\n");
+    const browser_view view = open_in_browser(dir, "page.html");
+    EXPECT_TRUE(view.console.empty()) << view.console.front();
+    EXPECT_TRUE(view.requests.empty()) << view.requests.front();
+    const std::string& dom = view.dom;
+
+    // A line per zone, a point per week, its height over the axis in the
+    // ratio of the zone's entries that week: y = base - scale * entries.
+    const auto lines = polylines(dom, "c-zone-weeks");
+    std::vector<week_expected> counts;
+    for (const history_week_made& w : weeks) counts.push_back(count_week(w.lines));
+    ASSERT_EQ(lines.size(), counts.back().zones.size());
+    std::vector<std::pair<double, double>> value_and_y;
+    for (const auto& [zone, entries] : counts.back().zones) {
+        const auto found = lines.find("zone " + zone);
+        ASSERT_NE(found, lines.end()) << zone;
+        ASSERT_EQ(found->second.size(), weeks.size()) << zone;
+        for (std::size_t k = 0; k < weeks.size(); ++k)
+            value_and_y.push_back({static_cast<double>(counts[k].zones[zone]), found->second[k].second});
+    }
+    const auto [low, high] = std::minmax_element(value_and_y.begin(), value_and_y.end());
+    ASSERT_LT(low->first, high->first);
+    const double scale = (low->second - high->second) / (high->first - low->first), base = low->second + scale * low->first;
+    EXPECT_NEAR(base, 180, 1e-3) << "the x axis";
+    // The x axis names the weeks (there is room for every date of three).
+    for (const std::string chart : {"c-zone-weeks", "c-change-weeks"}) {
+        const std::size_t at = dom.find("<svg id=\"" + chart + "\"");
+        const std::string svg = dom.substr(at, dom.find("</svg>", at) - at);
+        for (std::size_t k = chart == "c-zone-weeks" ? 0 : 1; k < weeks.size(); ++k)
+            EXPECT_NE(svg.find(">" + weeks[k].date + "</text>"), std::string::npos) << chart << " " << weeks[k].date;
+        EXPECT_NE(svg.find(">week</text>"), std::string::npos) << chart;
+        EXPECT_NE(svg.find(">entries</text>"), std::string::npos) << chart;
+    }
+    for (const auto& [value, y] : value_and_y) EXPECT_NEAR(y, base - scale * value, 1e-2) << value;
+
+    // A bar per addition and per removal of each week compared.
+    const std::size_t from = dom.find("<svg id=\"c-change-weeks\"");
+    const std::string svg = dom.substr(from, dom.find("</svg>", from) - from);
+    std::vector<double> heights, figures;
+    const std::regex rect("<rect class=\"bar (first|second)\"[^>]*height=\"([0-9.]+)\"");
+    for (const std::string series : {"first", "second"})
+        for (auto i = std::sregex_iterator(svg.begin(), svg.end(), rect); i != std::sregex_iterator(); ++i)
+            if ((*i)[1] == series) heights.push_back(std::stod((*i)[2]));
+    std::size_t rects = 0;
+    for (std::size_t at = svg.find("<rect"); at != std::string::npos; at = svg.find("<rect", at + 1)) ++rects;
+    EXPECT_EQ(rects, heights.size()) << "every rect is a bar";
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t k = 1; k < weeks.size(); ++k) figures.push_back(static_cast<double>(weeks[k].added));
+    for (std::size_t k = 1; k < weeks.size(); ++k) {
+        figures.push_back(static_cast<double>(weeks[k].removed));
+        rows.push_back({weeks[k].date, std::to_string(weeks[k].added), std::to_string(weeks[k].removed), "0", "0"});
+    }
+    expect_heights_in_ratio(heights, figures, "additions and removals");
+    EXPECT_EQ(table_rows(dom, "t-change-weeks"), rows);
+    EXPECT_EQ(table_rows(dom, "t-zone-weeks").size(), weeks.size());
+
+    // The last week's changes as the report writes them, in UTF-8, escaped;
+    // then the last week's own figures.
+    const history_week_made& last = weeks.back();
+    EXPECT_NE(dom.find("Changes from NODELIST.063 of 2022-03-04 to NODELIST.070 of 2022-03-11: 3 added, " +
+                       std::to_string(last.removed) + " removed, 0 moved, 0 changed\n"),
+              std::string::npos)
+        << dom.substr(dom.find("<pre"), 400);
+    EXPECT_NE(dom.find("/32020  added: A &lt;&amp;&gt; Москва, Newtown, New Sysop, 1-555-32020, 9600, CM\n"), std::string::npos);
+    long long zone_sum = 0;
+    for (const auto& row : table_rows(dom, "t-zones")) zone_sum += std::stoll(row.at(2));
+    EXPECT_EQ(zone_sum, count_week(last.lines).entries);
 }
 
 }  // namespace
