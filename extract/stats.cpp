@@ -347,6 +347,8 @@ constexpr std::size_t job_slack = 64;
 // The most threads that count beside the scan: the scan's own pace sets
 // the time once three or four keep up with it.
 constexpr unsigned most_counting_threads = 4;
+// The most jobs on hand at once, being filled, waiting or counted.
+constexpr std::size_t most_jobs = 32;
 
 void count_packed(reach_counts& counts, const reach_job& b) {
     const char* at = b.bytes.data();
@@ -427,7 +429,8 @@ unsigned usable_processors() {
 struct reach_counter {
     std::vector<std::unique_ptr<reach_counts>> counts;  // one a thread, apart in memory
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable work_waiting, spare_waiting;
+    std::size_t jobs_made = 0;
     std::deque<std::unique_ptr<reach_job>> full;
     std::vector<std::unique_ptr<reach_job>> spare;
     std::unique_ptr<reach_job> filling = std::make_unique<reach_job>();  // entries packed
@@ -438,7 +441,6 @@ struct reach_counter {
         counts.push_back(std::make_unique<reach_counts>());
         filling->bytes.resize(job_size + job_slack);
         if (thread_count == 0) return;
-        for (unsigned i = 0; i < 2 * thread_count + 2; ++i) spare.push_back(std::make_unique<reach_job>());
         // The threads take no signal sent to the process: a handler runs on
         // the program's own thread.
         sigset_t all, kept;
@@ -454,7 +456,6 @@ struct reach_counter {
             }
         }
         ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
-        if (threads.empty()) spare.clear();
     }
     reach_counter(const reach_counter&) = delete;
     reach_counter& operator=(const reach_counter&) = delete;
@@ -463,7 +464,7 @@ struct reach_counter {
     void count_handed_over(reach_counts& mine) {
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
-            changed.wait(held, [&] { return !full.empty() || ended; });
+            work_waiting.wait(held, [&] { return !full.empty() || ended; });
             if (full.empty()) return;
             std::unique_ptr<reach_job> job = std::move(full.front());
             full.pop_front();
@@ -472,13 +473,19 @@ struct reach_counter {
             job->used = 0;
             held.lock();
             spare.push_back(std::move(job));
-            changed.notify_all();
+            spare_waiting.notify_one();
         }
     }
 
-    // A job to fill, once a thread has given one back.
+    // A job to fill: a new one while there are few, else one a thread has
+    // given back. The scan waits only when the threads are far behind: on a
+    // busy machine a thread that waits may wait long for a processor again.
     std::unique_ptr<reach_job> take_spare(std::unique_lock<std::mutex>& held) {
-        changed.wait(held, [&] { return !spare.empty(); });
+        if (spare.empty() && jobs_made < most_jobs) {
+            ++jobs_made;
+            return std::make_unique<reach_job>();
+        }
+        spare_waiting.wait(held, [&] { return !spare.empty(); });
         std::unique_ptr<reach_job> job = std::move(spare.back());
         spare.pop_back();
         return job;
@@ -487,7 +494,7 @@ struct reach_counter {
     void hand_over(std::unique_ptr<reach_job> job, std::unique_lock<std::mutex>& held) {
         full.push_back(std::move(job));
         held.unlock();
-        changed.notify_all();
+        work_waiting.notify_one();
     }
 
     // Whole lines of the list, text[0, size), of which job_slack bytes
@@ -549,7 +556,7 @@ struct reach_counter {
             std::lock_guard<std::mutex> held(lock);
             ended = true;
         }
-        changed.notify_all();
+        work_waiting.notify_all();
         for (std::thread& t : threads) t.join();
         threads.clear();
         for (std::size_t i = 1; i < counts.size(); ++i) add_counts(*counts[0], *counts[i]);
