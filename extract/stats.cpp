@@ -233,6 +233,7 @@ figure_kind kind_figure(entry_kind kind) {
 struct alignas(64) reach_counts {
     text_tally flags, speeds;
     std::array<long long, figure_protocol_count> protocols{};
+    std::array<long long, figure_kind_count> kinds{};  // of the lines counted whole
     long long internet = 0, dial_up = 0, unreachable = 0;
     long long entry = 0;
 
@@ -387,6 +388,7 @@ void count_lines(reach_counts& counts, const char* text, std::size_t size) {
         begin += sight.end;
         if (body.empty() || body[0] == ';') continue;
         split_line(e, body, sight, scan);
+        ++counts.kinds[static_cast<std::size_t>(kind_figure(kind_of(e.keyword)))];
         counts.add(e.speed, is_dialed(e.phone), e.flags, readable);
     }
 }
@@ -411,6 +413,7 @@ void add_counts(reach_counts& to, const reach_counts& from) {
     add_tally(to.flags, from.flags, internet_marks);
     add_tally(to.speeds, from.speeds, no_marks);
     for (std::size_t p = 0; p < figure_protocol_count; ++p) to.protocols[p] += from.protocols[p];
+    for (std::size_t k = 0; k < figure_kind_count; ++k) to.kinds[k] += from.kinds[k];
     to.internet += from.internet;
     to.dial_up += from.dial_up;
     to.unreachable += from.unreachable;
@@ -675,8 +678,13 @@ struct place_counting {
     // A zone, region or net is named by its head entry, which is above
     // the entry even where a search did not select it.
     void add(const node_place& place, entry_kind kind) {
-        ++f.entries;
         ++f.kinds[static_cast<std::size_t>(kind_figure(kind))];
+        add(place);
+    }
+
+    // The same where the kinds are counted apart.
+    void add(const node_place& place) {
+        ++f.entries;
         if (place.zone < 0) {
             ++f.outside_zones;
             return;
@@ -723,10 +731,10 @@ std::vector<text_count> most_used(const text_tally& t) {
 
 // Every entry of the list, in one pass of its own: the selection's pass
 // follows each entry's place and number, where counting needs the places
-// of the head entries alone, and most lines are nodes (",1,..."), which
-// need no split. Calls `add` with each entry's place and kind, as
-// visit_selected_entries would, and hands the lines, in stretches of up
-// to `job_bytes`, to `reach`. Returns whether there was an entry.
+// of the head entries alone: only a line that may be one is split. Calls
+// `add` with each entry's place, and hands the lines, in stretches of up
+// to `job_bytes`, to `reach`, which counts their kinds too. Returns
+// whether there was an entry.
 template <typename Add>
 bool visit_every_entry(text_input& in, const std::string& list_name, int& day, reach_counter& reach,
                        std::size_t job_bytes, Add add) {
@@ -750,14 +758,13 @@ bool visit_every_entry(text_input& in, const std::string& list_name, int& day, r
             if (first) day = read_list_day(body, nodelist_shown_name(list_name));
             first = false;
             if (body.empty() || body[0] == ';') continue;
-            entry_kind kind = entry_kind::node;
-            if (body[0] != ',') {
+            if (may_be_head_entry(body)) {
                 // scan_next_line's slack, which the block has behind it.
                 e = split_entry(body, block.size() - (begin - length + body.size()) + 63);
-                kind = kind_of(e.keyword);
-                if (kind != entry_kind::node) move_to_entry(place, e, kind, read_number(e.number));
+                const entry_kind kind = kind_of(e.keyword);
+                if (opens_net(kind)) move_to_entry(place, e, kind, read_number(e.number));
             }
-            add(place, kind);
+            add(place);
             found = true;
         }
         reach.add_lines(block.data() + handed, block.size() - handed);
@@ -779,7 +786,8 @@ bool count_selected_entries(text_input& in, const selection& chosen, list_figure
     place_counting places{figures, {}, {}, {}, {}};
     reach_counter reach(counting_threads());
     bool found;
-    if (chosen.shrink || chosen.search || chosen.net_mode) {
+    const bool whole_list = !(chosen.shrink || chosen.search || chosen.net_mode);
+    if (!whole_list) {
         found = visit_selected_entries(in, chosen, figures.day, [&](const entry_text& e, const node_place& place, entry_kind kind) {
             places.add(place, kind);
             reach.add_entry(e.speed, is_dialed(e.phone), e.flags);
@@ -787,7 +795,7 @@ bool count_selected_entries(text_input& in, const selection& chosen, list_figure
         });
     } else {
         found = visit_every_entry(in, chosen.list_name, figures.day, reach, job_size,
-                                  [&](const node_place& place, entry_kind kind) { places.add(place, kind); });
+                                  [&](const node_place& place) { places.add(place); });
         if (!found && !stopped_early(in)) say_no_entries(chosen);
     }
     reach.finish();
@@ -796,6 +804,7 @@ bool count_selected_entries(text_input& in, const selection& chosen, list_figure
     figures.nets = places.nets.largest_first(places.names);
     const reach_counts& r = *reach.counts[0];
     figures.protocols = r.protocols;
+    if (whole_list) figures.kinds = r.kinds;
     figures.internet = r.internet;
     figures.dial_up = r.dial_up;
     figures.unreachable = r.unreachable;
