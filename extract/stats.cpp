@@ -7,7 +7,10 @@
 // (a stretch of one zone, region and net) add to one counter, summed into
 // the zones, regions and nets at the end; a flag or a speed of up to seven
 // bytes is a number in a small open table, which also keeps what each
-// flag says of the Internet, found when the flag is first met.
+// flag says of the Internet, found when the flag is first met. The flags,
+// speeds and reach of each entry need no other entry, so they are counted
+// on threads of their own, by stretches of lines, while the pass follows
+// the zones, regions and nets.
 #include "extract/stats.hpp"
 
 #include "extract/entries.hpp"
@@ -22,8 +25,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <csignal>
 #include <memory>
 #include <span>
@@ -226,9 +230,10 @@ figure_kind kind_figure(entry_kind kind) {
 
 // The speed, reach and flags of entries, counted. An entry is given as
 // its speed, whether its phone number is dialed, and its flags field.
-struct reach_counts {
+struct alignas(64) reach_counts {
     text_tally flags, speeds;
     std::array<long long, figure_protocol_count> protocols{};
+    std::array<long long, figure_kind_count> kinds{};  // of the lines counted whole
     long long internet = 0, dial_up = 0, unreachable = 0;
     long long entry = 0;
 
@@ -291,19 +296,62 @@ struct reach_counts {
     }
 };
 
-// Entries are handed to the counting of reach_counts in batches, which a
-// thread of its own counts while the scan goes on: the flags cost more
-// than the rest of the scan. Each entry is the speed's length and bytes,
-// a byte for a dialed phone number, the flags' length and bytes.
-struct entry_batch {
+// The fields of a scanned line that has seven commas, taken from the
+// words of its scan in turn: most lines of a list. Returns false for a
+// line of fewer commas, which is split otherwise.
+inline bool split_at_seven_commas(entry_text& e, std::string_view body, const line_scan& scan) {
+    static_assert(line_scan::words == 3);
+    std::uint64_t w0 = scan.commas[0], w1 = scan.commas[1], w2 = scan.commas[2];
+    std::size_t at[7];
+    for (std::size_t& a : at) {
+        if (w0 == 0 && w1 == 0 && w2 == 0) return false;
+        if (w0 != 0) {
+            a = static_cast<std::size_t>(std::countr_zero(w0));
+            w0 &= w0 - 1;
+        } else if (w1 != 0) {
+            a = 64 + static_cast<std::size_t>(std::countr_zero(w1));
+            w1 &= w1 - 1;
+        } else {
+            a = 128 + static_cast<std::size_t>(std::countr_zero(w2));
+            w2 &= w2 - 1;
+        }
+    }
+    e.body = body;
+    e.keyword = body.substr(0, at[0]);
+    e.number = body.substr(at[0] + 1, at[1] - at[0] - 1);
+    e.system = body.substr(at[1] + 1, at[2] - at[1] - 1);
+    e.location = body.substr(at[2] + 1, at[3] - at[2] - 1);
+    e.sysop = body.substr(at[3] + 1, at[4] - at[3] - 1);
+    e.phone = body.substr(at[4] + 1, at[5] - at[4] - 1);
+    e.speed = body.substr(at[5] + 1, at[6] - at[5] - 1);
+    e.flags = body.substr(at[6] + 1);
+    return true;
+}
+
+// The flags and speeds cost more than the rest of the count, and need no
+// entry but their own: they are counted on threads of their own, by jobs
+// of work each thread counts whole, into counts of its own that are added
+// up at the end (in any order: they are sums). A job of the whole list is
+// a stretch of its lines as the list holds them; one of a selection holds
+// its entries packed, each the speed's length and bytes, a byte for a
+// dialed phone number, the flags' length and bytes.
+struct reach_job {
     std::vector<char> bytes;
     std::size_t used = 0;
+    bool lines = false;
 };
 
-constexpr std::size_t batch_size = 256 * 1024;
-constexpr std::size_t batch_slack = 8;  // behind the last entry, for a word's load
+constexpr std::size_t job_size = 256 * 1024;
+// Behind the last byte, for a word's load and for scan_next_line, which
+// reads up to 63 bytes behind its text.
+constexpr std::size_t job_slack = 64;
+// The most threads that count beside the scan: the scan's own pace sets
+// the time once three or four keep up with it.
+constexpr unsigned most_counting_threads = 4;
+// The most jobs on hand at once, being filled, waiting or counted.
+constexpr std::size_t most_jobs = 32;
 
-void count_batch(reach_counts& counts, const entry_batch& b) {
+void count_packed(reach_counts& counts, const reach_job& b) {
     const char* at = b.bytes.data();
     const char* end = at + b.used;
     const char* readable = b.bytes.data() + b.bytes.size();
@@ -319,77 +367,177 @@ void count_batch(reach_counts& counts, const entry_batch& b) {
     }
 }
 
-// The counting thread and the batches it shares with the scan.
-struct batch_counter {
-    reach_counts counts;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<std::unique_ptr<entry_batch>> full, spare;
-    std::unique_ptr<entry_batch> filling = std::make_unique<entry_batch>();
-    bool ended = false;
-    std::thread thread;
+// The fields of a line that scan_next_line found: from its scan when it
+// has one, else split anew.
+void split_line(entry_text& e, std::string_view body, const line_sight& sight, const line_scan& scan) {
+    std::size_t commas[7];
+    if (sight.scanned && split_at_seven_commas(e, body, scan)) return;
+    if (sight.scanned) split_at(e, body, commas, first_commas(scan, commas, 7));
+    else e = split_entry(body);
+}
 
-    batch_counter() {
-        filling->bytes.resize(batch_size + batch_slack);
-        if (runs_on_one_processor()) return;  // a thread gains nothing there
-        for (int i = 0; i < 7; ++i) spare.push_back(std::make_unique<entry_batch>());
-        // The thread takes no signal sent to the process: a handler runs on
+// Counts the entries of whole lines of the list, text[0, size), of which
+// job_slack bytes behind may be read.
+void count_lines(reach_counts& counts, const char* text, std::size_t size) {
+    line_scan scan;
+    entry_text e{};
+    const char* readable = text + size + job_slack;
+    for (std::size_t begin = 0; begin < size;) {
+        const line_sight sight = scan_next_line(text + begin, size - begin, scan);
+        const std::string_view body(text + begin, line_body_length(text + begin, sight.end));
+        begin += sight.end;
+        if (body.empty() || body[0] == ';') continue;
+        split_line(e, body, sight, scan);
+        ++counts.kinds[static_cast<std::size_t>(kind_figure(kind_of(e.keyword)))];
+        counts.add(e.speed, is_dialed(e.phone), e.flags, readable);
+    }
+}
+
+void count_job(reach_counts& counts, const reach_job& job) {
+    if (job.lines) count_lines(counts, job.bytes.data(), job.used);
+    else count_packed(counts, job);
+}
+
+// Adds the texts counted in `from` to those of `to`.
+void add_tally(text_tally& to, const text_tally& from, marks_of_text marks) {
+    for (std::size_t i = 0; i < from.keys.size(); ++i)
+        if (from.keys[i] != 0) to.counts[packed_slot(to, from.keys[i], marks)] += from.counts[i];
+    for (const auto& [text, l] : from.long_texts) {
+        text_tally::long_text& into = to.long_texts[text];
+        into.count += l.count;
+        into.marks = l.marks;
+    }
+}
+
+void add_counts(reach_counts& to, const reach_counts& from) {
+    add_tally(to.flags, from.flags, internet_marks);
+    add_tally(to.speeds, from.speeds, no_marks);
+    for (std::size_t p = 0; p < figure_protocol_count; ++p) to.protocols[p] += from.protocols[p];
+    for (std::size_t k = 0; k < figure_kind_count; ++k) to.kinds[k] += from.kinds[k];
+    to.internet += from.internet;
+    to.dial_up += from.dial_up;
+    to.unreachable += from.unreachable;
+}
+
+// The processors this process may run on.
+unsigned usable_processors() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+}
+
+// The counting threads and the jobs they share with the scan. With no
+// thread (one processor, where a thread gains nothing, or none could be
+// made) the scan's thread counts each job as it is handed over.
+struct reach_counter {
+    std::vector<std::unique_ptr<reach_counts>> counts;  // one a thread, apart in memory
+    std::mutex lock;
+    std::condition_variable work_waiting, spare_waiting;
+    std::size_t jobs_made = 0;
+    std::deque<std::unique_ptr<reach_job>> full;
+    std::vector<std::unique_ptr<reach_job>> spare;
+    std::unique_ptr<reach_job> filling = std::make_unique<reach_job>();  // entries packed
+    bool ended = false;
+    std::vector<std::thread> threads;
+
+    explicit reach_counter(unsigned thread_count) {
+        counts.push_back(std::make_unique<reach_counts>());
+        filling->bytes.resize(job_size + job_slack);
+        if (thread_count == 0) return;
+        // The threads take no signal sent to the process: a handler runs on
         // the program's own thread.
         sigset_t all, kept;
         sigfillset(&all);
         ::pthread_sigmask(SIG_BLOCK, &all, &kept);
-        try {
-            thread = std::thread([this] { count_handed_over(); });
-        } catch (const std::system_error&) {
-            spare.clear();  // counted on the scan's thread, then
+        for (unsigned i = 0; i < thread_count; ++i) {
+            if (i > 0) counts.push_back(std::make_unique<reach_counts>());
+            try {
+                threads.emplace_back([this, c = counts.back().get()] { count_handed_over(*c); });
+            } catch (const std::system_error&) {
+                if (i > 0) counts.pop_back();
+                break;
+            }
         }
         ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
     }
-    batch_counter(const batch_counter&) = delete;
-    batch_counter& operator=(const batch_counter&) = delete;
-    ~batch_counter() { finish(); }
+    reach_counter(const reach_counter&) = delete;
+    reach_counter& operator=(const reach_counter&) = delete;
+    ~reach_counter() { finish(); }
 
-    static bool runs_on_one_processor() {
-        cpu_set_t set;
-        return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) < 2;
-    }
-
-    void count_handed_over() {
+    void count_handed_over(reach_counts& mine) {
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
-            changed.wait(held, [&] { return !full.empty() || ended; });
+            work_waiting.wait(held, [&] { return !full.empty() || ended; });
             if (full.empty()) return;
-            std::unique_ptr<entry_batch> b = std::move(full.front());
-            full.erase(full.begin());
+            std::unique_ptr<reach_job> job = std::move(full.front());
+            full.pop_front();
             held.unlock();
-            count_batch(counts, *b);
-            b->used = 0;
+            count_job(mine, *job);
+            job->used = 0;
             held.lock();
-            spare.push_back(std::move(b));
-            changed.notify_all();
+            spare.push_back(std::move(job));
+            spare_waiting.notify_one();
         }
     }
 
-    void hand_over() {
-        if (!thread.joinable()) {
-            count_batch(counts, *filling);
+    // A job to fill: a new one while there are few, else one a thread has
+    // given back. The scan waits only when the threads are far behind: on a
+    // busy machine a thread that waits may wait long for a processor again.
+    std::unique_ptr<reach_job> take_spare(std::unique_lock<std::mutex>& held) {
+        if (spare.empty() && jobs_made < most_jobs) {
+            ++jobs_made;
+            return std::make_unique<reach_job>();
+        }
+        spare_waiting.wait(held, [&] { return !spare.empty(); });
+        std::unique_ptr<reach_job> job = std::move(spare.back());
+        spare.pop_back();
+        return job;
+    }
+
+    void hand_over(std::unique_ptr<reach_job> job, std::unique_lock<std::mutex>& held) {
+        full.push_back(std::move(job));
+        held.unlock();
+        work_waiting.notify_one();
+    }
+
+    // Whole lines of the list, text[0, size), of which job_slack bytes
+    // behind may be read.
+    void add_lines(const char* text, std::size_t size) {
+        if (size == 0) return;
+        if (threads.empty()) {
+            count_lines(*counts[0], text, size);
+            return;
+        }
+        std::unique_lock<std::mutex> held(lock);
+        std::unique_ptr<reach_job> job = take_spare(held);
+        held.unlock();
+        if (job->bytes.size() < size + job_slack) job->bytes.resize(size + job_slack);
+        std::memcpy(job->bytes.data(), text, size);
+        job->used = size;
+        job->lines = true;
+        held.lock();
+        hand_over(std::move(job), held);
+    }
+
+    void hand_over_filling() {
+        if (threads.empty()) {
+            count_packed(*counts[0], *filling);
             filling->used = 0;
             return;
         }
         std::unique_lock<std::mutex> held(lock);
-        full.push_back(std::move(filling));
-        changed.notify_all();
-        changed.wait(held, [&] { return !spare.empty(); });
-        filling = std::move(spare.back());
-        spare.pop_back();
-        if (filling->bytes.size() < batch_size + batch_slack) filling->bytes.resize(batch_size + batch_slack);
+        std::unique_ptr<reach_job> next = take_spare(held);
+        hand_over(std::move(filling), held);
+        filling = std::move(next);
+        filling->lines = false;
+        if (filling->bytes.size() < job_size + job_slack) filling->bytes.resize(job_size + job_slack);
     }
 
-    void add(std::string_view speed, bool dialed, std::string_view flag_field) {
+    void add_entry(std::string_view speed, bool dialed, std::string_view flag_field) {
         const std::size_t size = 4 + speed.size() + 1 + 4 + flag_field.size();
-        if (filling->used + size > batch_size && filling->used > 0) hand_over();
-        entry_batch& b = *filling;
-        if (b.used + size + batch_slack > b.bytes.size()) b.bytes.resize(b.used + size + batch_slack);
+        if (filling->used + size > job_size && filling->used > 0) hand_over_filling();
+        reach_job& b = *filling;
+        if (b.used + size + job_slack > b.bytes.size()) b.bytes.resize(b.used + size + job_slack);
         char* to = b.bytes.data() + b.used;
         const auto speed_size = static_cast<std::uint32_t>(speed.size());
         const auto flags_size = static_cast<std::uint32_t>(flag_field.size());
@@ -402,19 +550,20 @@ struct batch_counter {
         b.used += size;
     }
 
-    // Counts what is left; the counts are whole once this returns.
+    // Counts what is left; the counts are whole, in counts[0], once this
+    // returns.
     void finish() {
-        if (!thread.joinable()) {
-            if (filling && filling->used > 0) hand_over();
-            return;
-        }
+        if (filling && filling->used > 0) hand_over_filling();
+        if (threads.empty()) return;
         {
             std::lock_guard<std::mutex> held(lock);
-            if (filling->used > 0) full.push_back(std::move(filling));
             ended = true;
         }
-        changed.notify_all();
-        thread.join();
+        work_waiting.notify_all();
+        for (std::thread& t : threads) t.join();
+        threads.clear();
+        for (std::size_t i = 1; i < counts.size(); ++i) add_counts(*counts[0], *counts[i]);
+        counts.resize(1);
     }
 };
 
@@ -433,28 +582,70 @@ struct place_sum {
 
 // The places of one kind, each once, with the last one met at hand.
 struct place_sums {
-    std::unordered_map<std::uint64_t, std::size_t> index;
+    // An open table of the places' keys and their numbers among the sums
+    // plus one (0: a free slot); a list has a hundred thousand nets.
+    std::vector<std::uint64_t> keys = std::vector<std::uint64_t>(1024, 0);
+    std::vector<std::uint32_t> at = std::vector<std::uint32_t>(1024, 0);
     std::vector<place_sum> sums;
+
+    std::size_t slot(std::uint64_t key) const {
+        const std::size_t mask = keys.size() - 1;
+        std::size_t s = slot_of(key, mask);
+        while (at[s] != 0 && keys[s] != key) s = (s + 1) & mask;
+        return s;
+    }
+
+    void grow() {
+        std::vector<std::uint64_t> old_keys(keys.size() * 2, 0);
+        std::vector<std::uint32_t> old_at(at.size() * 2, 0);
+        old_keys.swap(keys);
+        old_at.swap(at);
+        for (std::size_t i = 0; i < old_keys.size(); ++i) {
+            if (old_at[i] == 0) continue;
+            const std::size_t s = slot(old_keys[i]);
+            keys[s] = old_keys[i];
+            at[s] = old_at[i];
+        }
+    }
 
     // The place's number among the sums, made when new (named by `name`).
     template <typename Name>
     std::size_t find(int zone, int number, Name name) {
         const std::uint64_t key =
             static_cast<std::uint64_t>(static_cast<std::uint32_t>(zone)) << 32 | static_cast<std::uint32_t>(number);
-        const auto [at, added] = index.try_emplace(key, sums.size());
-        if (added) sums.push_back({zone, number, name(), 0});
-        return at->second;
+        std::size_t s = slot(key);
+        if (at[s] != 0) return at[s] - 1;
+        if ((sums.size() + 1) * 2 > keys.size()) {
+            grow();
+            s = slot(key);
+        }
+        keys[s] = key;
+        sums.push_back({zone, number, name(), 0});
+        at[s] = static_cast<std::uint32_t>(sums.size());
+        return sums.size() - 1;
     }
 
-    // The largest first, then by zone and number.
+    // The largest first, then by zone and number. The list has its places
+    // by number, mostly, so that order is checked before it is sorted; the
+    // count and that rank are then sorted as one pair of numbers.
     std::vector<place_count> largest_first(const std::string& names) {
-        std::sort(sums.begin(), sums.end(), [](const place_sum& a, const place_sum& b) {
-            if (a.entries != b.entries) return a.entries > b.entries;
-            return a.zone != b.zone ? a.zone < b.zone : a.number < b.number;
-        });
+        std::vector<std::uint32_t> by_number(sums.size());
+        for (std::size_t i = 0; i < sums.size(); ++i) by_number[i] = static_cast<std::uint32_t>(i);
+        const auto before = [&](std::uint32_t a, std::uint32_t b) {
+            const place_sum &x = sums[a], &y = sums[b];
+            return x.zone != y.zone ? x.zone < y.zone : x.number < y.number;
+        };
+        if (!std::is_sorted(by_number.begin(), by_number.end(), before))
+            std::sort(by_number.begin(), by_number.end(), before);
+        std::vector<std::pair<long long, std::uint32_t>> order(sums.size());
+        for (std::size_t rank = 0; rank < sums.size(); ++rank)
+            order[rank] = {-sums[by_number[rank]].entries, static_cast<std::uint32_t>(rank)};
+        std::sort(order.begin(), order.end());
         std::vector<place_count> places(sums.size());
-        for (std::size_t i = 0; i < sums.size(); ++i)
-            places[i] = {sums[i].zone, sums[i].number, names.substr(sums[i].name.at, sums[i].name.size), sums[i].entries};
+        for (std::size_t i = 0; i < sums.size(); ++i) {
+            const place_sum& p = sums[by_number[order[i].second]];
+            places[i] = {p.zone, p.number, names.substr(p.name.at, p.name.size), p.entries};
+        }
         return places;
     }
 };
@@ -487,8 +678,13 @@ struct place_counting {
     // A zone, region or net is named by its head entry, which is above
     // the entry even where a search did not select it.
     void add(const node_place& place, entry_kind kind) {
-        ++f.entries;
         ++f.kinds[static_cast<std::size_t>(kind_figure(kind))];
+        add(place);
+    }
+
+    // The same where the kinds are counted apart.
+    void add(const node_place& place) {
+        ++f.entries;
         if (place.zone < 0) {
             ++f.outside_zones;
             return;
@@ -533,69 +729,52 @@ std::vector<text_count> most_used(const text_tally& t) {
     return flags;
 }
 
-// The fields of a scanned line that has seven commas, taken from the
-// words of its scan in turn: most lines of a list. Returns false for a
-// line of fewer commas, which is split otherwise.
-inline bool split_at_seven_commas(entry_text& e, std::string_view body, const line_scan& scan) {
-    static_assert(line_scan::words == 3);
-    std::uint64_t w0 = scan.commas[0], w1 = scan.commas[1], w2 = scan.commas[2];
-    std::size_t at[7];
-    for (std::size_t& a : at) {
-        if (w0 == 0 && w1 == 0 && w2 == 0) return false;
-        if (w0 != 0) {
-            a = static_cast<std::size_t>(std::countr_zero(w0));
-            w0 &= w0 - 1;
-        } else if (w1 != 0) {
-            a = 64 + static_cast<std::size_t>(std::countr_zero(w1));
-            w1 &= w1 - 1;
-        } else {
-            a = 128 + static_cast<std::size_t>(std::countr_zero(w2));
-            w2 &= w2 - 1;
-        }
-    }
-    e.body = body;
-    e.keyword = body.substr(0, at[0]);
-    e.number = body.substr(at[0] + 1, at[1] - at[0] - 1);
-    e.system = body.substr(at[1] + 1, at[2] - at[1] - 1);
-    e.location = body.substr(at[2] + 1, at[3] - at[2] - 1);
-    e.sysop = body.substr(at[3] + 1, at[4] - at[3] - 1);
-    e.phone = body.substr(at[4] + 1, at[5] - at[4] - 1);
-    e.speed = body.substr(at[5] + 1, at[6] - at[5] - 1);
-    e.flags = body.substr(at[6] + 1);
-    return true;
-}
-
 // Every entry of the list, in one pass of its own: the selection's pass
 // follows each entry's place and number, where counting needs the places
-// of the head entries alone, and most lines are nodes (",1,..."). Calls
-// `add` for each entry, as visit_selected_entries would. Returns whether
-// there was one.
+// of the head entries alone: only a line that may be one is split. Calls
+// `add` with each entry's place, and hands the lines, in stretches of up
+// to `job_bytes`, to `reach`, which counts their kinds too. Returns
+// whether there was an entry.
 template <typename Add>
-bool visit_every_entry(text_input& in, const std::string& list_name, int& day, Add add) {
+bool visit_every_entry(text_input& in, const std::string& list_name, int& day, reach_counter& reach,
+                       std::size_t job_bytes, Add add) {
     bool first = true, found = false;
-    line_scan scan;
     node_place place;
     entry_text e{};
-    std::size_t commas[7];
     for (std::span<char> block; !(block = read_block(in)).empty();) {
+        std::size_t handed = 0;
         for (std::size_t begin = 0; begin < block.size();) {
+            // The line's end alone: the fields of a node are counted by
+            // `reach`, and its place is that of the entry before it.
             const char* text = block.data() + begin;
-            const line_sight sight = scan_next_line(text, block.size() - begin, scan);
-            begin += sight.end;
-            const std::string_view body(text, line_body_length(text, sight.end));
+            const auto* newline = static_cast<const char*>(std::memchr(text, '\n', block.size() - begin));
+            const std::size_t length = newline ? static_cast<std::size_t>(newline - text) + 1 : block.size() - begin;
+            begin += length;
+            if (begin - handed >= job_bytes) {
+                reach.add_lines(block.data() + handed, begin - handed);
+                handed = begin;
+            }
+            const std::string_view body(text, line_body_length(text, length));
             if (first) day = read_list_day(body, nodelist_shown_name(list_name));
             first = false;
             if (body.empty() || body[0] == ';') continue;
-            if (sight.scanned && split_at_seven_commas(e, body, scan)) {
-            } else if (sight.scanned) split_at(e, body, commas, first_commas(scan, commas, 7));
-            else e = split_entry(body);
-            const entry_kind kind = body[0] == ',' ? entry_kind::node : kind_of(e.keyword);
-            if (kind != entry_kind::node) move_to_entry(place, e, kind, read_number(e.number));
-            add(e, place, kind);
+            if (may_be_head_entry(body)) {
+                // scan_next_line's slack, which the block has behind it.
+                e = split_entry(body, block.size() - (begin - length + body.size()) + 63);
+                const entry_kind kind = kind_of(e.keyword);
+                if (opens_net(kind)) move_to_entry(place, e, kind, read_number(e.number));
+            }
+            add(place);
             found = true;
         }
+        reach.add_lines(block.data() + handed, block.size() - handed);
     }
     return found;
+}
+
+unsigned counting_threads() {
+    const unsigned processors = usable_processors();
+    return processors < 2 ? 0 : std::min(processors - 1, most_counting_threads);
 }
 
 }  // namespace
@@ -605,25 +784,27 @@ bool count_selected_entries(text_input& in, const selection& chosen, list_figure
     figures = list_figures{};
     figures.list_name = nodelist_shown_name(chosen.list_name);
     place_counting places{figures, {}, {}, {}, {}};
-    batch_counter reach;
-    const auto add = [&](const entry_text& e, const node_place& place, entry_kind kind) {
-        places.add(place, kind);
-        reach.add(e.speed, is_dialed(e.phone), e.flags);
-        return true;
-    };
+    reach_counter reach(counting_threads());
     bool found;
-    if (chosen.shrink || chosen.search || chosen.net_mode) {
-        found = visit_selected_entries(in, chosen, figures.day, add);
+    const bool whole_list = !(chosen.shrink || chosen.search || chosen.net_mode);
+    if (!whole_list) {
+        found = visit_selected_entries(in, chosen, figures.day, [&](const entry_text& e, const node_place& place, entry_kind kind) {
+            places.add(place, kind);
+            reach.add_entry(e.speed, is_dialed(e.phone), e.flags);
+            return true;
+        });
     } else {
-        found = visit_every_entry(in, chosen.list_name, figures.day, add);
+        found = visit_every_entry(in, chosen.list_name, figures.day, reach, job_size,
+                                  [&](const node_place& place) { places.add(place); });
         if (!found && !stopped_early(in)) say_no_entries(chosen);
     }
     reach.finish();
     figures.zones = places.zones.largest_first(places.names);
     figures.regions = places.regions.largest_first(places.names);
     figures.nets = places.nets.largest_first(places.names);
-    const reach_counts& r = reach.counts;
+    const reach_counts& r = *reach.counts[0];
     figures.protocols = r.protocols;
+    if (whole_list) figures.kinds = r.kinds;
     figures.internet = r.internet;
     figures.dial_up = r.dial_up;
     figures.unreachable = r.unreachable;

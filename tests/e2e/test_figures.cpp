@@ -13,6 +13,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -205,19 +206,44 @@ TEST(Figures, CountTheSelectionAlone) {
 
 // The whole list is counted in a pass of its own, which must count as the
 // selection's pass does: /S- selects every entry of the generated list,
-// each of which has a phone number with a dash.
+// each of which has a phone number with a dash. Its flags and speeds are
+// counted by stretches of lines on as many threads as there are
+// processors to spare, none on one processor: the counts are the same on
+// one, two and all of them.
 TEST(Figures, OfTheWholeListAreThoseOfASelectionOfEveryEntry) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
     dir.write("NODELIST.GEN", generated_nodelist("2M", 3));
-    const program_result whole = run_karven(dir, {{"-q", "/INODELIST.GEN", "--stats", "/J", "/OWHOLE.JSON"}});
     const program_result every = run_karven(dir, {{"-q", "/INODELIST.GEN", "--stats", "/J", "/S-", "/OEVERY.JSON"}});
-    ASSERT_EQ(whole.status, 0) << whole.console;
     ASSERT_EQ(every.status, 0) << every.console;
-    const json_value f = read_figures(dir.read("WHOLE.JSON"));
+    const json_value f = read_figures(dir.read("EVERY.JSON"));
     EXPECT_GT(f["nets"].items.size(), 100u);
     EXPECT_EQ(f["flags"].items.size(), 20u);
-    EXPECT_EQ(dir.read("WHOLE.JSON"), dir.read("EVERY.JSON"));
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::string two_processors;
+    int found = 0;
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) two_processors += (found++ ? "," : "") + std::to_string(cpu);
+    struct {
+        std::string processors;
+        bool one_processor;
+        std::vector<std::string> runner;
+    } const rows[] = {
+        {"all", false, {}},
+        {"one", true, {}},
+        {"two", false, {"taskset", "-c", two_processors}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.processors + " processors");
+        if (!row.runner.empty() && (CPU_COUNT(&allowed) < 2 || !have_command("taskset"))) continue;
+        run_request request{{"-q", "/INODELIST.GEN", "--stats", "/J", "/OWHOLE.JSON"}};
+        request.one_processor = row.one_processor;
+        request.runner = row.runner;
+        const program_result whole = run_karven(dir, request);
+        ASSERT_EQ(whole.status, 0) << whole.console;
+        EXPECT_EQ(dir.read("WHOLE.JSON"), dir.read("EVERY.JSON"));
+    }
 }
 
 // Of more than twenty flags, the twenty carried by the most entries: flag
