@@ -47,6 +47,7 @@
 #include "nodelist/archive.hpp"
 #include "nodelist/crc.hpp"
 #include "platform/clock.hpp"
+#include "platform/entropy.hpp"
 
 #include <sanitizer/common_interface_defs.h>
 
@@ -72,6 +73,9 @@ namespace {
 constexpr std::time_t clock_base = 315532800;  // 1980-01-01 00:00:00 UTC
 std::time_t pinned_time = clock_base;
 std::time_t pinned_clock() { return pinned_time; }
+// The serial of a packet's MSGID is new in every run; pinned, two runs
+// of the same input write the same packet.
+karven::run_entropy pinned_entropy() { return {0, 1, 0}; }
 
 std::string scratch;  // the directory the runs take place in
 bool show = false;    // FUZZ_RUN_SHOW set: print each command line, keep the console
@@ -417,6 +421,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     ::close(null_out);
     ::close(null_in);
     karven::set_clock_source(pinned_clock);
+    karven::set_entropy_source(pinned_entropy);
     return 0;
 }
 
