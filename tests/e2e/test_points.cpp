@@ -173,6 +173,18 @@ TEST(PointCards, MissingPointlistStopsTheRunBeforeAnythingIsWritten) {
     EXPECT_FALSE(dir.exists("OUT.TXT"));
 }
 
+// A pointlist that is there but cannot be read stops the run as well.
+TEST(PointCards, UnreadablePointlistStopsTheRunBeforeAnythingIsWritten) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.004", dos_text(nodelist));
+    ASSERT_TRUE(run_in(dir, "mkdir Z2PNT.004"));
+    const program_result r = run_karven(dir, {.args = {"/INODELIST.004", "/OOUT.TXT", "/XZ2PNT.004", "/F2:5020/1200"}});
+    EXPECT_NE(r.console.find("\n*** Error opening Z2PNT.004 ***\n    Is a directory\nKARVEN ABORTS\n"), std::string::npos) << r.console;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(dir.exists("OUT.TXT"));
+}
+
 TEST(PointlistAsInput, IsToldOnTheConsoleAndGivesPointCards) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     for (const bool zipped : {false, true}) {
