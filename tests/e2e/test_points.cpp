@@ -185,6 +185,20 @@ TEST(PointCards, UnreadablePointlistStopsTheRunBeforeAnythingIsWritten) {
     EXPECT_FALSE(dir.exists("OUT.TXT"));
 }
 
+// The one point asked for is not in the pointlists: the run found nothing,
+// and its /O file is not made.
+TEST(PointCards, OnlyPointNotFoundMakesNoOutput) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    dir.write("NODELIST.004", dos_text(nodelist));
+    dir.write("Z2PNT.004", dos_text(pointlist));
+    const program_result r = run_karven(dir, {.args = {"/INODELIST.004", "/OOUT.TXT", "/XZ2PNT.004", "/F2:5020/1200.9"}});
+    EXPECT_NE(r.console.find("\nLooking up one point\n\nPoint 2:5020/1200.9 not found in the pointlists\n"), std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(dir.exists("OUT.TXT"));
+}
+
 TEST(PointlistAsInput, IsToldOnTheConsoleAndGivesPointCards) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     for (const bool zipped : {false, true}) {
