@@ -143,6 +143,18 @@ TEST_F(History, AListThatCannotBeReadIsWarnedOfOnceAndPassedOver) {
     EXPECT_EQ(dir.read("damaged.json"), dir.read("sound.json"));
 }
 
+// An archive of a kind that cannot be unpacked is warned of with its kind.
+TEST_F(History, AnArchiveThatCannotBeUnpackedIsWarnedOfByItsKind) {
+    const generated_weeks weeks = make_weeks(dir);
+    ASSERT_TRUE(run_in(dir, "mkdir lists && cp L0 lists/NODELIST.350 && cp L2 lists/NODELIST.364"));
+    // An ARC header: a Ctrl-Z, a method byte and the member's name.
+    dir.write("lists/NODELIST.A57", std::string("\x1A\x08NODELIST.357\0", 15) + std::string(300, 'x'));
+    const program_result r = run({"--history", "lists", "/J", "-Q", "/Oweeks.json"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.console, HasSubstr("WARNING lists/NODELIST.A57 cannot be read (an ARC archive, which cannot be unpacked): "
+                                     "the history goes on without it\n"));
+}
+
 TEST_F(History, ADiffThatFitsNoListIsWarnedOfAndSkipped) {
     const generated_weeks weeks = make_weeks(dir);
     ASSERT_TRUE(run_in(dir, "mkdir lists && cp L0 lists/NODELIST.350 && cp D1 lists/NODEDIFF.357"));
