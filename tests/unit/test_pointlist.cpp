@@ -64,6 +64,7 @@ struct shape_case {
     pointlist_format format;
     std::vector<std::string> points;  // in the table's order
     int zone = 2;                     // of a list without a Zone line
+    bool zone_assumed = false;        // Point format without a Zone line: `zone` taken
 };
 
 const std::vector<shape_case> shapes = {
@@ -101,7 +102,8 @@ const std::vector<shape_case> shapes = {
       "Point,1,P2,Moscow,Y,-Unpublished-,300"},
      pointlist_format::point,
      {"5:5020/1200.1 Point P2 @3"},
-     5},
+     5,
+     true},
     // A Boss without a zone is in the list's zone; zone 0 is kept as written.
     {"boss_without_zone",
      {"Boss,5020/1200", ",1,A,B,C,-Unpublished-,300", "Boss,0:5020/1", ",2,D,E,F,-Unpublished-,300"},
@@ -131,6 +133,7 @@ TEST(PointlistShapes, GiveTheirPointsInEveryLineEndAndArchive) {
             EXPECT_EQ(read.format, c.format);
             EXPECT_EQ(read.skipped, 0u);
             EXPECT_EQ(read.points, c.points.size());
+            EXPECT_EQ(read.zone_assumed, c.zone_assumed);
             finish_point_table(table);
             EXPECT_EQ(shown(table), c.points);
         }
