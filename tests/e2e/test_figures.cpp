@@ -460,6 +460,24 @@ TEST_F(FiguresPage, ScreenshotIsNotBlank) {
 
 // The page is replaced whole, and only by a run that found something; a
 // page that cannot be made stops the run before anything is read.
+// The counts of the page's tables are marked as numbers, and so set right.
+TEST(Figures, PageMarksItsCountColumnsAsNumbers) {
+    if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+    scratch_dir dir;
+    const program_result r = run_in_fixture(dir, {"--html=page.html"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string page = dir.read("page.html");
+    for (const std::string& table :
+         {std::string("<table id=\"t-reach\"><caption>Entries by how they are reached</caption>\n<thead><tr>"
+                      "<th scope=\"col\">Reached by</th><th scope=\"col\" class=\"n\">Entries</th></tr></thead>\n<tbody>\n"
+                      "<tr><td>Internet</td><td class=\"n\">7</td></tr>\n"
+                      "<tr><td>dial-up only</td><td class=\"n\">6</td></tr>\n"
+                      "<tr><td>neither</td><td class=\"n\">2</td></tr>\n</tbody></table>"),
+          std::string("<table id=\"t-kinds\"><caption>Entries by kind</caption>\n<thead><tr>"
+                      "<th scope=\"col\">Kind</th><th scope=\"col\" class=\"n\">Entries</th></tr></thead>\n")})
+        EXPECT_NE(page.find(table), std::string::npos) << table << "\n" << page;
+}
+
 TEST(Figures, PageIsWholeOrLeftAsItWas) {
     if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
     scratch_dir dir;
