@@ -127,6 +127,23 @@ TEST(Database, HoldsTypedRowsOfEveryEntryAndItsFlags) {
               "null|null|5020|null|122\n");
 }
 
+// A number 0 is a number, not an unknown one: the node of a Host, hub 0
+// and what is under it. A NUL byte in a name, which readers of the text
+// take for its end, is stored as U+FFFD.
+TEST(Database, HoldsZeroAsANumberAndANulAsAReplacementCharacter) {
+    if (!have_faketime() || !have_command("sqlite3")) GTEST_SKIP() << "faketime or sqlite3 is not installed";
+    scratch_dir dir;
+    const program_result r = run_database(
+        dir, {week[0], week[3], week[5], "Hub,0,Hub_Zero,Moscow,Hugo,7-495-555-1100,9600,CM",
+              std::string(",6,Nul\0Name,Mos\0cow,Ann,7-495-555-0006,9600,CM", 46)},
+        {"--sqlite=zero.db"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(query(dir, "zero.db", "SELECT address, typeof(node), node, typeof(hub), hub FROM nodes WHERE net = 5020 ORDER BY id;"),
+              "2:5020/0|integer|0|null|\n2:5020/0|integer|0|integer|0\n2:5020/6|integer|6|integer|0\n");
+    EXPECT_EQ(query(dir, "zero.db", "SELECT hex(system), hex(location) FROM nodes WHERE node = 6;"),
+              "4E756CEFBFBD4E616D65|4D6F73EFBFBD636F77\n");
+}
+
 // The three queries of the README's section on the database, run as the
 // README writes them on the week above.
 TEST(Database, ReadmeQueriesGiveWhatTheyPromise) {
