@@ -637,6 +637,38 @@ TEST_F(FiguresHistory, StatsAreEveryWeeksOwnCounts) {
     EXPECT_EQ(got_rows, rows);
 }
 
+// A selection that no week has: nothing counted, status 2, no page.
+TEST_F(FiguresHistory, SelectionNoWeekHasCountsNothing) {
+    const program_result stats = run_history(dir, {"--stats", "/N9999", "/OWEEKS.TXT"});
+    EXPECT_EQ(stats.status, 2) << stats.console;
+    const program_result page = run_history(dir, {"--html=page.html", "/N9999"});
+    EXPECT_EQ(page.status, 2) << page.console;
+    EXPECT_FALSE(dir.exists("page.html"));
+}
+
+// The page's line chart and its table take the zones by number, whatever
+// their size.
+TEST_F(FiguresHistory, PageTakesTheZonesByNumber) {
+    const program_result r = run_history(dir, {"--html=page.html"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string page = dir.read("page.html");
+    const std::size_t from = page.find("<svg id=\"c-zone-weeks\"");
+    ASSERT_NE(from, std::string::npos);
+    const std::string svg = page.substr(from, page.find("</svg>", from) - from);
+    std::vector<int> zones;
+    const std::regex title("<polyline [^>]*><title>zone ([0-9]+)</title>");
+    for (auto i = std::sregex_iterator(svg.begin(), svg.end(), title); i != std::sregex_iterator(); ++i)
+        zones.push_back(std::stoi((*i)[1]));
+    ASSERT_GE(zones.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(zones.begin(), zones.end())) << svg;
+    // The largest zone is not the first by number, so that the order is
+    // not the largest first by chance.
+    const week_expected last = count_week(weeks.back().lines);
+    const auto largest = std::max_element(last.zones.begin(), last.zones.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_NE(std::stoi(largest->first), zones.front());
+}
+
 // The polylines of a line chart, by the svg's id: their titles and their
 // points (x, y).
 std::map<std::string, std::vector<std::pair<double, double>>> polylines(const std::string& dom, const std::string& chart) {
