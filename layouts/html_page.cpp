@@ -84,15 +84,22 @@ void begin_section(std::string& html, std::string_view id, std::string_view head
             html_escaped(heading) + "</h2>\n";
 }
 
-// A chart and its table side by side (one above the other on a phone).
-void append_chart_section(std::string& html, std::string_view id, std::string_view heading, const bar_chart& chart,
-                          const html_table& table) {
+// A chart and its table side by side (one above the other on a phone), in
+// a section of their own; `append_chart` draws the chart.
+template <typename Chart, typename Append>
+void append_pair_section(std::string& html, std::string_view id, std::string_view heading, const Chart& chart,
+                         Append append_chart, const html_table& table) {
     begin_section(html, id, heading);
     html += "<div class=\"pair\">\n<figure>";
-    append_bar_chart(html, chart);
+    append_chart(html, chart);
     html += "<figcaption>" + html_escaped(chart.title) + "; the table beside it holds the figures.</figcaption></figure>\n";
     append_table(html, table);
     html += "</div>\n</section>\n";
+}
+
+void append_chart_section(std::string& html, std::string_view id, std::string_view heading, const bar_chart& chart,
+                          const html_table& table) {
+    append_pair_section(html, id, heading, chart, append_bar_chart, table);
 }
 
 void append_table_section(std::string& html, std::string_view id, std::string_view heading, const html_table& table) {
@@ -185,18 +192,6 @@ void append_list_sections(std::string& html, const list_figures& f) {
     append_counts(html, "flags", "The most used flags", "Flag", f.flags);
     append_table_section(html, "nets", "Entries by net",
                          place_table("t-nets", "Entries by net, the largest first", "Net", f.nets, true));
-}
-
-// A chart and its table in a section of their own.
-template <typename Chart, typename Append>
-void append_pair_section(std::string& html, std::string_view id, std::string_view heading, const Chart& chart,
-                         Append append_chart, const html_table& table) {
-    begin_section(html, id, heading);
-    html += "<div class=\"pair\">\n<figure>";
-    append_chart(html, chart);
-    html += "<figcaption>" + html_escaped(chart.title) + "; the table beside it holds the figures.</figcaption></figure>\n";
-    append_table(html, table);
-    html += "</div>\n</section>\n";
 }
 
 // The zones of every week, by number.
