@@ -183,6 +183,12 @@ TEST(PointCards, UnreadablePointlistStopsTheRunBeforeAnythingIsWritten) {
     EXPECT_NE(r.console.find("\n*** Error opening Z2PNT.004 ***\n    Is a directory\nKARVEN ABORTS\n"), std::string::npos) << r.console;
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(dir.exists("OUT.TXT"));
+    // An archive of a kind that cannot be unpacked (ARC) stops it too.
+    dir.write("Z2PNT.A04", std::string("\x1a\x02Z2PNT.004\0\0\0\0", 15) + std::string(40, '\0'));
+    const program_result arc = run_karven(dir, {.args = {"/INODELIST.004", "/OOUT.TXT", "/XZ2PNT.A04", "/F2:5020/1200"}});
+    EXPECT_NE(arc.console.find("KARVEN ABORTS\n"), std::string::npos) << arc.console;
+    EXPECT_EQ(arc.status, 1) << arc.console;
+    EXPECT_FALSE(dir.exists("OUT.TXT"));
 }
 
 // The one point asked for is not in the pointlists: the run found nothing,
